@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds the game and its data, then runs it or its tests.
+#   bash setup.sh run     build and start the game on its built-in defaults
+#   bash setup.sh test    build and run every test
+#   bash setup.sh build   only build
+# Environment: BUILD_DIR (default build), CV_SANITIZE=1 for an ASan+UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode="${1:-run}"
+shift || true
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libpng-dev libxmp-dev libmng-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev librsvg2-dev librsvg2-bin libfreetype-dev
+  fonts-gotico-antiqua fonts-blankenburg fonts-goudybookletter fonts-ebgaramond fonts-junicode
+  xvfb xauth python3 python3-aiosmtpd sox clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build_dir="${BUILD_DIR:-build}"
+cmake_args=(-S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${CV_SANITIZE:-0}" = 1 ]; then cmake_args+=(-DCV_SANITIZE=ON); fi
+cmake "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir"
+
+case "$mode" in
+  run)
+    exec "$build_dir/game/tiltmatch" "$@"
+    ;;
+  test)
+    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+    ;;
+  build)
+    ;;
+  *)
+    echo "usage: bash setup.sh run|test|build" >&2
+    exit 2
+    ;;
+esac

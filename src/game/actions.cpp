@@ -1,0 +1,92 @@
+#include "game/actions.h"
+
+#include <cctype>
+#include <climits>
+
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
+#include "game/gamestate.h"
+#include "game/tiltmatch.h"
+#include "platform/platform.h"
+
+namespace cv {
+
+int32_t LeadingInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t v = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        v = v * 10 + (text[i++] - '0');
+        if (v > INT32_MAX) v = INT32_MAX;  // saturate rather than wrap
+    }
+    return static_cast<int32_t>(negative ? -v : v);
+}
+
+bool IsSafeInstallPath(const std::string& relative) {
+    if (relative.empty()) return false;
+    std::string p = NativePath(relative);
+    if (p[0] == '/' || p[0] == '-') return false;
+    for (unsigned char c : p)
+        if (c < 0x20 || c == 0x7F) return false;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        if (p.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ActionChangeGameMode(const ActionArgs* args) {
+    if (!args) return false;
+    if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
+    if (SetGameState(args->number)) return true;
+    ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
+                   platform::MsgIcon::Error);
+    return false;
+}
+
+bool ActionQuit(const ActionArgs* args) {
+    if (!args) return false;
+    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    ClearGameState();
+    RequestQuit();
+    return true;
+}
+
+bool ActionOpenFile(const ActionArgs* args) {
+    if (!args) return false;
+    if (!IsSafeInstallPath(args->text)) {
+        LogMessage("OPENFILE refused: not a file of the installation\n");
+        return false;
+    }
+    platform::Get().OpenWithDesktop(BasePath(args->text));
+    return false;
+}
+
+bool ActionOpenWebsite(const ActionArgs* args) {
+    if (!args) return false;
+    std::string lower = args->text.substr(0, 8);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+        LogMessage("OPENWEBSITE refused: not an http or https address\n");
+        return false;
+    }
+    platform::Get().OpenWithDesktop(args->text);
+    return false;
+}
+
+bool ActionSelectProfile(const ActionArgs* args) {
+    if (!args) return false;
+    return false;
+}
+
+bool ActionChangeVolume(const ActionArgs* args) {
+    if (!args) return false;
+    return false;
+}
+
+}  // namespace cv

@@ -1,0 +1,28 @@
+// The action handlers through which GUI buttons reach the application. Each returns
+// true only when the action replaced or closed the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cv {
+
+struct ActionArgs {
+    int32_t number = 0;
+    std::string text;
+};
+
+bool ActionChangeGameMode(const ActionArgs* args);
+bool ActionQuit(const ActionArgs* args);
+bool ActionOpenFile(const ActionArgs* args);
+bool ActionOpenWebsite(const ActionArgs* args);
+bool ActionSelectProfile(const ActionArgs* args);
+bool ActionChangeVolume(const ActionArgs* args);
+
+// Integer value of text: leading blanks, optional sign, decimal digits; 0 when none.
+int32_t LeadingInteger(const std::string& text);
+
+// A path below the base directory: not absolute, no "..", printable characters only.
+bool IsSafeInstallPath(const std::string& relative);
+
+}  // namespace cv

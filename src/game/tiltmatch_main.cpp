@@ -1,0 +1,51 @@
+// Corvane Tiltmatch!: the program entry.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/tiltmatch.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: tiltmatch [OPTIONS] [RECEIVED-FILE]\n"
+    "\n"
+    "Corvane Tiltmatch!, a jousting game played by e-mail. RECEIVED-FILE is a .cvdft\n"
+    "file from the scheduler (a challenge or a match result); all remaining text is\n"
+    "taken as its path.\n"
+    "\n"
+    "Options:\n"
+    "  --settings FILE   settings file (default $XDG_CONFIG_HOME/corvane-tiltmatch/settings.ini)\n"
+    "  --verbose         write the debugger output and state changes to standard error\n"
+    "  --headless        run without a display or audio device, on a virtual clock\n"
+    "  --script FILE     headless: drive input from a script (see README)\n"
+    "  --frames DIR      headless: folder for the script's screenshots\n"
+    "  --audio-out FILE  headless: write the mixed audio to a WAV file\n"
+    "  --clock TIME      fix the wall clock, \"YYYY-MM-DD HH:MM[:SS]\" in UTC\n"
+    "  --version         print the version and exit\n"
+    "  --help            print this text and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    char cwd[PATH_MAX];
+    std::string startDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    cv::CommandLine options = cv::ParseCommandLine(args, startDir);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "tiltmatch: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("Corvane Tiltmatch! 1.0.0");
+        return 0;
+    }
+    return cv::RunGame(options);
+}

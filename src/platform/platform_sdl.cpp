@@ -1,0 +1,372 @@
+// The desktop backend on SDL2.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "cvutil/cvu_log.h"
+#include "platform/platform.h"
+
+namespace cv::platform {
+
+namespace {
+
+Uint32 SdlFormatOf(PixelLayout layout) {
+    switch (layout) {
+        case PixelLayout::RGB32: return SDL_PIXELFORMAT_RGB888;
+        case PixelLayout::BGR32: return SDL_PIXELFORMAT_BGR888;
+        case PixelLayout::RGB565: return SDL_PIXELFORMAT_RGB565;
+        case PixelLayout::BGR565: return SDL_PIXELFORMAT_BGR565;
+        case PixelLayout::RGB555: return SDL_PIXELFORMAT_RGB555;
+        case PixelLayout::BGR555: return SDL_PIXELFORMAT_BGR555;
+    }
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+struct AudioBridge {
+    AudioCallback callback = nullptr;
+    void* user = nullptr;
+};
+
+void SDLCALL AudioTrampoline(void* userdata, Uint8* stream, int len) {
+    auto* bridge = static_cast<AudioBridge*>(userdata);
+    std::memset(stream, 0, static_cast<size_t>(len));
+    if (bridge->callback)
+        bridge->callback(bridge->user, reinterpret_cast<int16_t*>(stream), len / 2);
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+class SdlPlatform : public Platform {
+public:
+    ~SdlPlatform() override {
+        CloseAudio();
+        CloseDisplay();
+        DestroyGameWindow();
+        SDL_Quit();
+    }
+
+    bool Headless() const override { return false; }
+
+    int CreateGameWindow(const std::string& title, int width, int height) override {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            LogMessage("SDL: %s\n", SDL_GetError());
+            return 1;
+        }
+        width_ = width;
+        height_ = height;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_SHOWN);
+        if (!window_) {
+            LogMessage("SDL: %s\n", SDL_GetError());
+            return 2;
+        }
+        SDL_StartTextInput();
+        return 0;
+    }
+
+    void DestroyGameWindow() override {
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
+    bool WindowExists() const override { return window_ != nullptr; }
+
+    void DesktopSize(int& width, int& height) override {
+        SDL_Rect r{0, 0, 1024, 768};
+        int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r);
+        width = r.w;
+        height = r.h;
+    }
+
+    bool PollEvent(WindowEvents& sink) override {
+        SDL_Event e;
+        if (!SDL_PollEvent(&e)) return false;
+        switch (e.type) {
+            case SDL_QUIT: sink.OnWindowGone(); break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: sink.OnCloseBox(); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: sink.OnMinimised(true); break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN: sink.OnMinimised(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocus(false); break;
+                    case SDL_WINDOWEVENT_MOVED: KeepOnDesktop(); break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;  // one screenshot or music toggle per press
+                if (e.key.keysym.sym == SDLK_F8) sink.OnFunctionKey(8);
+                if (e.key.keysym.sym == SDLK_F11) sink.OnFunctionKey(11);
+                if (e.key.keysym.sym == SDLK_F12) sink.OnFunctionKey(12);
+                if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) sink.OnCloseBox();
+                break;
+            case SDL_TEXTINPUT: {
+                const unsigned char* t = reinterpret_cast<const unsigned char*>(e.text.text);
+                // Only single-byte characters reach the game; wider ones are dropped.
+                if (t[0] != 0 && t[0] < 0x80) {
+                    for (const unsigned char* p = t; *p; ++p)
+                        if (*p < 0x80) sink.OnTypedChar(*p);
+                }
+                break;
+            }
+            default: break;
+        }
+        return true;
+    }
+
+    void WaitEventUntil(uint64_t deadline) override {
+        uint64_t freq = SDL_GetPerformanceFrequency();
+        uint64_t now = SDL_GetPerformanceCounter();
+        if (now >= deadline) return;
+        uint64_t ms = (deadline - now) * 1000 / freq;
+        if (ms >= 2) {
+            // Sleep in the event wait until just before the tick is due.
+            if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms - 1))) return;
+        }
+        // A short final stretch, yielding between looks.
+        while (SDL_GetPerformanceCounter() < deadline) {
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return;
+            SDL_PumpEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    void WaitEvent(int timeoutMs) override { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
+    uint64_t PerfCounter() override { return SDL_GetPerformanceCounter(); }
+    uint64_t PerfFrequency() override { return SDL_GetPerformanceFrequency(); }
+    uint32_t TickCount() override { return SDL_GetTicks(); }
+
+    bool OpenDisplay(int width, int height, PixelLayout layout, int scale,
+                     std::string& error) override {
+        if (!window_) {
+            error = "no window";
+            return false;
+        }
+        if (scale <= 0) {
+            int dw = 0, dh = 0;
+            DesktopSize(dw, dh);
+            scale = std::max(1, std::min({3, (dw - 16) / width, (dh - 64) / height}));
+        }
+        scale_ = std::clamp(scale, 1, 3);
+        width_ = width;
+        height_ = height;
+        SDL_SetWindowSize(window_, width * scale_, height * scale_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            error = SDL_GetError();
+            return false;
+        }
+        texture_ = SDL_CreateTexture(renderer_, SdlFormatOf(layout), SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
+        if (!texture_) {
+            error = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    void Present(const void* pixels, int pitch) override {
+        if (!renderer_ || !texture_ || !pixels) return;
+        SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void CloseDisplay() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+    }
+
+    void ShowSystemCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    const uint8_t* KeyState() override {
+        int n = 0;
+        const Uint8* s = SDL_GetKeyboardState(&n);
+        std::memset(keys_, 0, sizeof keys_);
+        std::memcpy(keys_, s, static_cast<size_t>(std::min(n, kScancodeCount)));
+        return keys_;
+    }
+
+    uint32_t MouseState(int& x, int& y) override {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        Uint32 b = SDL_GetGlobalMouseState(&gx, &gy);
+        if (window_) SDL_GetWindowPosition(window_, &wx, &wy);
+        x = FloorDiv(gx - wx, scale_);
+        y = FloorDiv(gy - wy, scale_);
+        uint32_t out = 0;
+        if (b & SDL_BUTTON(SDL_BUTTON_LEFT)) out |= 1;
+        if (b & SDL_BUTTON(SDL_BUTTON_RIGHT)) out |= 2;
+        return out;
+    }
+
+    bool HasFocus() override {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+    }
+
+    MsgResult MessageBox(const std::string& text, const std::string& title, MsgButtons buttons,
+                         MsgIcon icon) override {
+        SDL_MessageBoxButtonData data[3];
+        int n = 0;
+        auto add = [&](MsgResult r, const char* label, Uint32 flags) {
+            data[n].flags = flags;
+            data[n].buttonid = static_cast<int>(r);
+            data[n].text = label;
+            ++n;
+        };
+        const Uint32 ret = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        const Uint32 esc = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        switch (buttons) {
+            case MsgButtons::Ok: add(MsgResult::Ok, "OK", ret | esc); break;
+            case MsgButtons::OkCancel:
+                add(MsgResult::Ok, "OK", ret);
+                add(MsgResult::Cancel, "Cancel", esc);
+                break;
+            case MsgButtons::YesNo:
+                add(MsgResult::Yes, "Yes", ret);
+                add(MsgResult::No, "No", esc);
+                break;
+            case MsgButtons::YesNoCancel:
+                add(MsgResult::Yes, "Yes", ret);
+                add(MsgResult::No, "No", 0);
+                add(MsgResult::Cancel, "Cancel", esc);
+                break;
+        }
+        Uint32 flags = icon == MsgIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                       : icon == MsgIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                  : SDL_MESSAGEBOX_INFORMATION;
+        SDL_MessageBoxData box{};
+        box.flags = flags;
+        box.window = window_;
+        box.title = title.c_str();
+        box.message = text.c_str();
+        box.numbuttons = n;
+        box.buttons = data;
+        int hit = -1;
+        if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 0) {
+            std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+            return buttons == MsgButtons::Ok ? MsgResult::Ok
+                   : buttons == MsgButtons::YesNo ? MsgResult::No
+                                                  : MsgResult::Cancel;
+        }
+        return static_cast<MsgResult>(hit);
+    }
+
+    bool SetClipboardText(const std::string& utf8) override {
+        return SDL_SetClipboardText(utf8.c_str()) == 0;
+    }
+
+    bool GetClipboardText(std::string& utf8) override {
+        if (!SDL_HasClipboardText()) return false;
+        char* t = SDL_GetClipboardText();
+        if (!t) return false;
+        utf8 = t;
+        SDL_free(t);
+        return true;
+    }
+
+    bool OpenAudio(int rate, AudioCallback callback, void* user, std::string& error) override {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        bridge_.callback = callback;
+        bridge_.user = user;
+        SDL_AudioSpec want{}, have{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        want.callback = AudioTrampoline;
+        want.userdata = &bridge_;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio_ == 0) {
+            error = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+        return true;
+    }
+
+    void LockAudio() override {
+        if (audio_) SDL_LockAudioDevice(audio_);
+    }
+    void UnlockAudio() override {
+        if (audio_) SDL_UnlockAudioDevice(audio_);
+    }
+    void CloseAudio() override {
+        if (audio_) {
+            SDL_CloseAudioDevice(audio_);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        audio_ = 0;
+    }
+
+    bool OpenWithDesktop(const std::string& target) override {
+        if (!IsOpenableTarget(target)) return false;
+        return RunProgram({"xdg-open", target}) == 0;
+    }
+
+private:
+    // Keeps the window's frame on the desktop when it is dragged off an edge.
+    void KeepOnDesktop() {
+        if (!window_) return;
+        int x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        DesktopSize(dw, dh);
+        int nx = x, ny = y;
+        if (x < 0)
+            nx = 0;
+        else if (x + w >= dw - 1)
+            nx = std::max(0, dw - 1 - w);
+        if (y < 0)
+            ny = 0;
+        else if (y + h >= dh - 1)
+            ny = std::max(0, dh - 1 - h);
+        if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    AudioBridge bridge_;
+    int width_ = 700, height_ = 300, scale_ = 1;
+    uint8_t keys_[kScancodeCount] = {};
+};
+
+}  // namespace
+
+bool IsOpenableTarget(const std::string& target) {
+    if (target.empty() || target[0] == '-') return false;
+    for (unsigned char c : target)
+        if (c < 0x20 || c == 0x7F) return false;
+    size_t colon = target.find(':');
+    size_t slash = target.find('/');
+    bool hasScheme = colon != std::string::npos && (slash == std::string::npos || colon < slash);
+    if (!hasScheme) return true;  // a plain file path
+    std::string scheme = target.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
+    return scheme == "http" || scheme == "https";
+}
+
+std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace cv::platform
