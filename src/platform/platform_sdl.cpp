@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "cvutil/cvu_log.h"
 #include "platform/platform.h"
@@ -98,6 +99,8 @@ public:
                     case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnFocus(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocus(false); break;
                     case SDL_WINDOWEVENT_MOVED: KeepOnDesktop(); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: damaged_ = true; break;
                     default: break;
                 }
                 break;
@@ -163,8 +166,15 @@ public:
         SDL_SetWindowSize(window_, width * scale_, height * scale_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // The frame is composed in software; the renderer only uploads and scales it. A
+        // software renderer on the native framebuffer is the cheapest path on every
+        // desktop we tried, and avoids GL rasterisers that run on the CPU (llvmpipe), so
+        // it is the default; CV_RENDERER=accelerated asks for the GPU instead.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        bool accelerated = GetEnv("CV_RENDERER") == "accelerated";
+        if (accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
             error = SDL_GetError();
             return false;
@@ -179,10 +189,16 @@ public:
     }
 
     void Present(const void* pixels, int pitch) override {
-        if (!renderer_ || !texture_ || !pixels) return;
+        if (!renderer_ || !texture_ || !pixels || pitch <= 0) return;
+        // An unchanged frame is not sent again unless the window lost its contents.
+        size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height_);
+        const uint8_t* p = static_cast<const uint8_t*>(pixels);
+        if (!damaged_ && lastFrame_.size() == bytes && std::memcmp(lastFrame_.data(), p, bytes) == 0)
+            return;
+        lastFrame_.assign(p, p + bytes);
+        damaged_ = false;
         SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // covers the whole window
         SDL_RenderPresent(renderer_);
     }
 
@@ -348,6 +364,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     AudioBridge bridge_;
+    std::vector<uint8_t> lastFrame_;
+    bool damaged_ = true;
     int width_ = 700, height_ = 300, scale_ = 1;
     uint8_t keys_[kScancodeCount] = {};
 };
