@@ -1,9 +1,11 @@
 #include "cvdx/cvdx_dd.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "cvutil/cvu_log.h"
-#include "platform/pixel_layout.h"
+#include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_png.h"
 
 namespace cv {
 
@@ -18,18 +20,8 @@ Surface* PanelSurface = nullptr;
 
 namespace {
 std::unique_ptr<Surface> g_back, g_background, g_panel;
-platform::PixelLayout g_layout = platform::PixelLayout::RGB32;
 bool g_ready = false;
-
-PixelFormat FormatOf(platform::PixelLayout layout) {
-    platform::LayoutMasks m = platform::MasksOf(layout);
-    PixelFormat f;
-    f.bits = m.bits;
-    f.red = m.red;
-    f.green = m.green;
-    f.blue = m.blue;
-    return f;
-}
+int g_shotCounter = 0;
 }  // namespace
 
 int CVDX_InitDDraw(int width, int height, platform::PixelLayout layout, int scale) {
@@ -37,21 +29,28 @@ int CVDX_InitDDraw(int width, int height, platform::PixelLayout layout, int scal
     ScreenHeight = height;
     HalfScreenWidth = width >> 1;
     HalfScreenHeight = height >> 1;
-    g_layout = layout;
-    std::string error;
-    if (!platform::Get().OpenDisplay(width, height, layout, scale, error)) {
-        LogMessage("Display: %s\n", error.c_str());
-        return -2;
+    g_shotCounter = 0;
+    PixelFormat format = CVDX_FormatOf(layout);
+    // The engine never runs without the kernels of a known layout.
+    if (!CVDX_SelectPixelFormat(format)) {
+        CVDX_LOG_DX_ERROR(DDERR_INVALIDPIXELFORMAT);
+        return DDERR_INVALIDPIXELFORMAT;
     }
-    PixelFormat f = FormatOf(layout);
-    g_back = std::make_unique<Surface>(width, height, f);
-    g_background = std::make_unique<Surface>(width, height, f);
-    g_panel = std::make_unique<Surface>(HalfScreenWidth, HalfScreenHeight, f);
+    std::string error;
+    if (!platform::Installed() ||
+        !platform::Get().OpenDisplay(width, height, layout, scale, error)) {
+        LogMessage("Display: %s\n", error.c_str());
+        CVDX_ShowDDError(DDERR_NODIRECTDRAWHW, "CVDX_InitDDraw()");
+        return DDERR_NODIRECTDRAWHW;
+    }
+    g_back = std::make_unique<Surface>(width, height, format);
+    g_background = std::make_unique<Surface>(width, height, format);
+    g_panel = std::make_unique<Surface>(HalfScreenWidth, HalfScreenHeight, format);
     BackBuffer = g_back.get();
     BackgroundSurface = g_background.get();
     PanelSurface = g_panel.get();
     g_ready = true;
-    return 0;
+    return DD_OK;
 }
 
 void CVDX_FreeDDraw() {
@@ -65,32 +64,71 @@ void CVDX_FreeDDraw() {
     if (platform::Installed()) platform::Get().CloseDisplay();
 }
 
-bool CVDX_DisplayReady() { return g_ready; }
+bool CVDX_DisplayReady() {
+    return g_ready;
+}
 
 void CVDX_Flip() {
     if (!g_ready || !platform::Get().WindowExists()) return;
-    platform::Get().Present(BackBuffer->Pixels(), BackBuffer->Pitch());
+    const Surface& back = *BackBuffer;
+    platform::Get().Present(back.Pixels(), back.Pitch());
+}
+
+int CVDX_RestoreSurfaces() {
+    return DD_OK;
 }
 
 bool CVDX_BackBufferToRgb(std::vector<uint8_t>& rgb) {
     if (!g_ready) return false;
-    platform::LayoutMasks m = platform::MasksOf(g_layout);
-    rgb.assign(static_cast<size_t>(ScreenWidth) * ScreenHeight * 3, 0);
-    for (int y = 0; y < ScreenHeight; ++y) {
-        const uint8_t* row = BackBuffer->Row(y);
-        for (int x = 0; x < ScreenWidth; ++x) {
-            uint32_t p = m.bits == 32 ? (row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 |
-                                         static_cast<uint32_t>(row[x * 4 + 3]) << 24)
-                                      : static_cast<uint32_t>(row[x * 2] | row[x * 2 + 1] << 8);
-            platform::PixelToRgb(m, p, &rgb[(static_cast<size_t>(y) * ScreenWidth + x) * 3]);
-        }
-    }
+    CVDX_SurfaceToRgb(*BackBuffer, rgb);
     return true;
 }
 
-std::string CVDX_DDErrorText(int code) {
-    if (code == 0) return "No error.";
-    return "Unrecognized error value.";
+void CVDX_ResetScreenShotCounter(int next) {
+    g_shotCounter = next;
+}
+
+void CVDX_ScreenShot() {
+    char name[32];
+    std::snprintf(name, sizeof name, "grab%.3i", g_shotCounter % 1000);
+    ++g_shotCounter;  // a failed shot still uses up its number
+    std::string raw = UserPath(std::string(name) + ".raw");
+    LogMessage("==================\n");
+    LogMessage("Taking screen shot\n");
+    LogMessage("%s", raw.c_str());
+    LogMessage("\n==================\n");
+    std::FILE* f = std::fopen(raw.c_str(), "wb");
+    if (!f) {
+        LogMessage("FILEERROR: could not open file %s:\n", raw.c_str());
+        return;
+    }
+    std::vector<uint8_t> rgb;
+    if (!CVDX_BackBufferToRgb(rgb)) {
+        CVDX_LOG_DX_ERROR(DDERR_SURFACELOST);
+        std::fclose(f);
+        return;
+    }
+    bool written = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    if (std::fclose(f) != 0) written = false;
+    if (!written) LogMessage("FILEERROR: could not write file %s:\n", raw.c_str());
+    // Beside the raw file, a picture any viewer opens.
+    std::string png = UserPath(std::string(name) + ".png");
+    if (!WritePngRgb(png, ScreenWidth, ScreenHeight, rgb.data()))
+        LogMessage("FILEERROR: could not write file %s:\n", png.c_str());
+}
+
+void CVDX_LogDXError(int code, const char* module, int line) {
+    LogMessage("DX Error: \"%s\" %s %i\n", CVDX_DDErrorText(code).c_str(), module ? module : "",
+               line);
+}
+
+void CVDX_ShowDDError(int code, const std::string& caption) {
+    std::string text = CVDX_DDErrorText(code);
+    if (!platform::Installed()) {
+        LogMessage("[%s] %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    platform::Get().MessageBox(text, caption, platform::MsgButtons::Ok, platform::MsgIcon::Error);
 }
 
 }  // namespace cv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace cv {
@@ -12,9 +13,43 @@ struct PixelFormat {
     uint32_t green = 0x00FF00;
     uint32_t blue = 0x0000FF;
     int BytesPerPixel() const { return bits / 8; }
+    // The bits that carry colour; the rest of a pixel (the top byte of 32-bit pixels)
+    // is ignored by every comparison.
+    uint32_t ColourMask() const { return red | green | blue; }
+    bool operator==(const PixelFormat&) const = default;
 };
 
-// A "locked surface description": size, pitch in bytes, pixels and format.
+// Half-open: columns left to right - 1, rows top to bottom - 1.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Opaque runs of a colour-keyed surface, row by row: the spans a keyed blit copies.
+struct KeySpans {
+    uint64_t stamp = 0;
+    uint32_t key = 0;
+    std::vector<uint32_t> rowStart;  // height + 1 indices into runs
+    std::vector<uint32_t> runs;      // pairs: first column, length
+};
+
+// A "locked surface description": size, pitch in bytes, pixels and format. Software
+// surfaces need no locking; the blits and kernels work on them directly.
+//
+// Every non-const access to the pixels marks the surface changed, so caches built from
+// its contents (the opaque runs of keyed blits) are rebuilt; take the pointer afresh for
+// each round of writing rather than keeping it across blits.
 class Surface {
 public:
     Surface(int width, int height, const PixelFormat& format)
@@ -28,9 +63,16 @@ public:
     int Height() const { return height_; }
     int Pitch() const { return pitch_; }
     const PixelFormat& Format() const { return format_; }
-    uint8_t* Pixels() { return pixels_.data(); }
+    Rect Bounds() const { return {0, 0, width_, height_}; }
+    uint8_t* Pixels() {
+        ++stamp_;
+        return pixels_.data();
+    }
     const uint8_t* Pixels() const { return pixels_.data(); }
-    uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
+    uint8_t* Row(int y) {
+        ++stamp_;
+        return pixels_.data() + static_cast<size_t>(y) * pitch_;
+    }
     const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
 
     // The source colour key used by keyed blits, in the surface's pixel format.
@@ -42,6 +84,18 @@ public:
     }
     void ClearColourKey() { hasKey_ = false; }
 
+    // Changes with every write access; equal stamps mean equal contents.
+    uint64_t Stamp() const { return stamp_; }
+
+    // Cache of opaque runs for keyed blits, owned by the blitter.
+    KeySpans* SpanCache() const { return spans_.get(); }
+    KeySpans& MakeSpanCache() const {
+        if (!spans_) spans_ = std::make_unique<KeySpans>();
+        return *spans_;
+    }
+    // Stamp at the last keyed blit that went without the cache.
+    uint64_t& LastPlainKeyedStamp() const { return lastPlainKeyed_; }
+
 private:
     int width_;
     int height_;
@@ -50,6 +104,9 @@ private:
     std::vector<uint8_t> pixels_;
     bool hasKey_ = false;
     uint32_t key_ = 0;
+    uint64_t stamp_ = 1;
+    mutable std::unique_ptr<KeySpans> spans_;
+    mutable uint64_t lastPlainKeyed_ = 0;
 };
 
 }  // namespace cv
