@@ -6,6 +6,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "game/gamestate.h"
+#include "game/profiles.h"
 #include "game/tiltmatch.h"
 #include "platform/platform.h"
 
@@ -81,6 +82,7 @@ bool ActionOpenWebsite(const ActionArgs* args) {
 
 bool ActionSelectProfile(const ActionArgs* args) {
     if (!args) return false;
+    SelectProfile(args->number);
     return false;
 }
 

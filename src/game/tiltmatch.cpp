@@ -14,6 +14,8 @@
 #include "cvutil/cvu_trig.h"
 #include "game/gamestate.h"
 #include "game/incoming.h"
+#include "game/profiles.h"
+#include "game/records.h"
 #include "game/screens.h"
 #include "game/script.h"
 #include "game/settings.h"
@@ -293,9 +295,12 @@ int RunGame(const CommandLine& o) {
     MainLoop();
 
     // Shutdown.
+    SaveProfiles(kProfilesFile);
+    FreeProfiles();
     ClearGameState();
     CVDX_FreeInput();
     CVDX_FreeDDraw();
+    Match().FreeRecords();
     ShutdownFunction();
     LogMessage("\n\n<< ENDAPP >>\n\n");
     CloseLogFile();
