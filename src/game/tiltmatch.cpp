@@ -14,11 +14,13 @@
 #include "cvutil/cvu_trig.h"
 #include "game/gamestate.h"
 #include "game/incoming.h"
+#include "game/mailer.h"
 #include "game/profiles.h"
 #include "game/records.h"
 #include "game/screens.h"
 #include "game/script.h"
 #include "game/settings.h"
+#include "mail/mail_client.h"
 #include "platform/platform_headless.h"
 
 namespace cv {
@@ -206,6 +208,7 @@ int RunGame(const CommandLine& o) {
         std::time_t fixed = 0;
         if (ParseClock(o.clock, fixed)) platform::Get().OverrideClock(fixed);
     }
+    RegisterMailScriptCommands();  // before the script is checked
     if (!o.scriptPath.empty()) {
         g_shell.script = std::make_unique<ScriptRunner>();
         std::string error;
@@ -268,6 +271,18 @@ int RunGame(const CommandLine& o) {
         return -3;
     }
 
+    // 9. The mail layer.
+    if (!StartGameMail()) {
+        ShowMessageBox("Error Initialising MAPI Mail Client", "Fatal Error",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        CVDX_FreeInput();
+        CVDX_FreeDDraw();
+        ShutdownFunction();
+        CloseLogFile();
+        platform::Uninstall();
+        return -4;
+    }
+
     // 10. The received file.
     ReadIncomingFile(o.receivedFile);
 
@@ -280,6 +295,7 @@ int RunGame(const CommandLine& o) {
         // The splash is left while the subsystems it uses still exist.
         if (CurrentHooks.Leave) CurrentHooks.Leave();
         ClearGameState();
+        StopMail();
         CVDX_FreeInput();
         CVDX_FreeDDraw();
         ShutdownFunction();
@@ -298,6 +314,7 @@ int RunGame(const CommandLine& o) {
     SaveProfiles(kProfilesFile);
     FreeProfiles();
     ClearGameState();
+    StopMail();
     CVDX_FreeInput();
     CVDX_FreeDDraw();
     Match().FreeRecords();

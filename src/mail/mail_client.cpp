@@ -1,0 +1,575 @@
+#include "mail/mail_client.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
+#include "mail/mail_picker.h"
+#include "mail/mail_transport.h"
+#include "platform/platform.h"
+
+namespace cv {
+namespace {
+
+constexpr const char* kNoClient = "Cannot detect ANY mail client installations.";
+constexpr const char* kNoAddressBook = "Unable to use the Address Book.";
+constexpr size_t kAttachmentMax = 16u << 20;
+constexpr size_t kPasswordMax = 1024;
+
+struct Layer {
+    bool started = false;
+    MailConfig config;
+    MailTransport transport = MailTransport::Outbox;
+    std::string sendmailProgram;
+    std::string password;
+    std::deque<std::vector<size_t>> pickAnswers;
+    std::string lastSent;
+};
+
+Layer& L() {
+    static Layer layer;
+    return layer;
+}
+
+void Box(const std::string& text, const char* title, platform::MsgIcon icon) {
+    if (platform::Installed())
+        platform::Get().MessageBox(text, title, platform::MsgButtons::Ok, icon);
+    else
+        std::fprintf(stderr, "[%s] %s\n", title, text.c_str());
+}
+
+void ErrorBox(const std::string& text) {
+    Box(text, "CVMC Error", platform::MsgIcon::Error);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return std::string();
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+bool ParseTransport(const std::string& name, MailTransport& out) {
+    static const struct {
+        const char* name;
+        MailTransport t;
+    } kNames[] = {{"auto", MailTransport::Auto},
+                  {"desktop", MailTransport::Desktop},
+                  {"smtp", MailTransport::Smtp},
+                  {"sendmail", MailTransport::Sendmail},
+                  {"outbox", MailTransport::Outbox}};
+    std::string n = Lower(Trim(name));
+    if (n.empty()) n = "auto";
+    for (const auto& k : kNames)
+        if (n == k.name) {
+            out = k.t;
+            return true;
+        }
+    return false;
+}
+
+// A settings path: "~/" is the home folder, a relative path is inside the user directory.
+std::string SettingPath(const std::string& value) {
+    std::string v = Trim(value);
+    if (v.rfind("~/", 0) == 0) return platform::GetEnv("HOME") + v.substr(1);
+    if (!v.empty() && v[0] != '/') return UserDir() + v;
+    return v;
+}
+
+std::string ParentFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    size_t slash = f.rfind('/');
+    return slash == std::string::npos ? std::string() : f.substr(0, slash + 1);
+}
+
+bool MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
+// The password file must belong to us and be closed to everybody else.
+bool ReadSecretFile(const std::string& path, std::string& secret) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        ErrorBox("The SMTP password file " + path + " cannot be read.");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ErrorBox("The SMTP password file " + path + " cannot be read.");
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        ErrorBox("The SMTP password file " + path +
+                 " can be read by other users; it is not used. Make it readable by its owner "
+                 "only (chmod 600).");
+        return false;
+    }
+    char buf[kPasswordMax + 1];
+    size_t got = 0;
+    while (got < sizeof buf) {
+        ssize_t r = ::read(fd, buf + got, sizeof buf - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    std::string s(buf, got);
+    std::fill(std::begin(buf), std::end(buf), '\0');
+    size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.resize(end);
+    if (s.empty() || got > kPasswordMax) {
+        ErrorBox("The SMTP password file " + path + " holds no usable password.");
+        return false;
+    }
+    secret = std::move(s);
+    return true;
+}
+
+std::string FindSendmail(const std::string& configured) {
+    if (!configured.empty()) return platform::ProgramOnPath(configured) ? configured : "";
+    for (const char* candidate : {"sendmail", "/usr/sbin/sendmail", "/usr/lib/sendmail"})
+        if (platform::ProgramOnPath(candidate)) return candidate;
+    return "";
+}
+
+// The scheme and host of an SMTP address, for the log; false when it is no SMTP address.
+bool CheckSmtpUrl(const std::string& url, std::string& shown, bool& holdsPassword) {
+    std::string lower = Lower(url);
+    size_t schemeEnd = lower.find("://");
+    holdsPassword = false;
+    if (schemeEnd == std::string::npos) return false;
+    std::string scheme = lower.substr(0, schemeEnd);
+    if (scheme != "smtp" && scheme != "smtps") return false;
+    std::string rest = url.substr(schemeEnd + 3);
+    size_t hostEnd = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, hostEnd);
+    size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        holdsPassword = authority.substr(0, at).find(':') != std::string::npos;
+        authority = authority.substr(at + 1);
+    }
+    if (authority.empty()) return false;
+    shown = scheme + "://" + authority;
+    return true;
+}
+
+bool StartFailed(const std::string& message) {
+    if (!message.empty()) ErrorBox(message);
+    L().password.clear();
+    return false;
+}
+
+// Minutes east of UTC, from the same clock the Date and body use.
+int LocalOffsetMinutes(const platform::CalendarTime& local, const platform::CalendarTime& utc) {
+    auto days = [](int y, int m, int d) {
+        y -= m <= 2;
+        long era = (y >= 0 ? y : y - 399) / 400;
+        long yoe = y - era * 400;
+        long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    long l = days(local.year, local.month, local.day) * 1440 + local.hour * 60 + local.minute;
+    long u = days(utc.year, utc.month, utc.day) * 1440 + utc.hour * 60 + utc.minute;
+    return static_cast<int>(l - u);
+}
+
+void Now(platform::CalendarTime& local, platform::CalendarTime& utc) {
+    if (platform::Installed()) {
+        local = platform::Get().LocalTime();
+        utc = platform::Get().UtcTime();
+        return;
+    }
+    std::time_t t = std::time(nullptr);
+    std::tm lt{}, ut{};
+    localtime_r(&t, &lt);
+    gmtime_r(&t, &ut);
+    auto fill = [](const std::tm& tm, platform::CalendarTime& c) {
+        c = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+             tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+    };
+    fill(lt, local);
+    fill(ut, utc);
+}
+
+std::string FileStem(const platform::CalendarTime& t, const MailTag& tag) {
+    std::string kind;
+    for (char c : Lower(tag.kind))
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) kind += c;
+    if (kind.empty()) kind = "mail";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%s-%ld", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, kind.c_str(), static_cast<long>(tag.gameReference));
+    return buf;
+}
+
+std::string SafeFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return "attachment";
+    return name;
+}
+
+}  // namespace
+
+const char* MailTransportName(MailTransport t) {
+    switch (t) {
+        case MailTransport::Auto:
+            return "auto";
+        case MailTransport::Desktop:
+            return "desktop";
+        case MailTransport::Smtp:
+            return "smtp";
+        case MailTransport::Sendmail:
+            return "sendmail";
+        case MailTransport::Outbox:
+            return "outbox";
+    }
+    return "?";
+}
+
+MailConfig ReadMailConfig(const IniFile& file, bool headless) {
+    MailConfig c;
+    auto get = [&](const char* name) {
+        auto v = file.GetString(kMailSection, name);
+        return v ? Trim(*v) : std::string();
+    };
+    c.headless = headless;
+    if (auto t = get("Transport"); !t.empty()) c.transport = t;
+    std::string outbox = get("Outbox");
+    c.outboxDir = WithSeparator(outbox.empty() ? UserDir() + "mail/outbox" : SettingPath(outbox));
+    std::string sent = get("Sent");
+    c.sentDir =
+        WithSeparator(sent.empty() ? ParentFolder(c.outboxDir) + "sent" : SettingPath(sent));
+    c.handoffDir = ParentFolder(c.outboxDir) + "handoff/";
+    c.fromAddress = get("From");
+    if (auto v = get("Composer"); !v.empty()) c.composer = v;
+    c.sendmail = get("Sendmail");
+    c.smtpUrl = get("SmtpUrl");
+    c.smtpUser = get("SmtpUser");
+    if (auto v = get("SmtpPasswordFile"); !v.empty()) c.smtpPasswordFile = SettingPath(v);
+    if (auto v = file.GetNumber(kMailSection, "SmtpRequireTls")) c.smtpRequireTls = *v != 0;
+    if (auto v = file.GetNumber(kMailSection, "SmtpTimeout"); v && *v > 0 && *v <= 3600)
+        c.smtpTimeoutSeconds = static_cast<long>(*v);
+    std::string book = get("AddressBook");
+    c.addressBook = book.empty() ? UserDir() + "contacts.vcf" : SettingPath(book);
+    c.addressDialog = get("AddressDialog");
+    c.passwordInSettings = file.GetString(kMailSection, "SmtpPassword").has_value() ||
+                           file.GetString(kMailSection, "Password").has_value();
+    return c;
+}
+
+bool StartMail(const MailConfig& config) {
+    if (L().started) StopMail();
+    Layer& g = L();
+    g = Layer();
+    g.config = config;
+    const MailConfig& c = g.config;
+
+    MailTransport t;
+    if (!ParseTransport(c.transport, t)) {
+        LogMessage("Mail: unknown transport \"%s\"\n", c.transport.c_str());
+        return StartFailed(kNoClient);
+    }
+    if (c.passwordInSettings)
+        LogMessage(
+            "Mail: a password in the settings file is never used; use SmtpPasswordFile "
+            "or %s\n",
+            kSmtpPasswordEnv);
+    if (t == MailTransport::Auto) {
+        bool session =
+            !platform::GetEnv("DISPLAY").empty() || !platform::GetEnv("WAYLAND_DISPLAY").empty();
+        t = (!c.headless && session && platform::ProgramOnPath(c.composer)) ? MailTransport::Desktop
+                                                                            : MailTransport::Outbox;
+    }
+    if (!MakeFolder(c.sentDir))
+        return StartFailed("Cannot create the mail folder " + c.sentDir + ".");
+
+    std::string target;
+    switch (t) {
+        case MailTransport::Desktop:
+            if (!platform::ProgramOnPath(c.composer)) {
+                LogMessage("Mail: %s is not there\n", c.composer.c_str());
+                return StartFailed(kNoClient);
+            }
+            target = c.composer;
+            break;
+        case MailTransport::Sendmail:
+            g.sendmailProgram = FindSendmail(c.sendmail);
+            if (g.sendmailProgram.empty()) {
+                LogMessage("Mail: no sendmail program\n");
+                return StartFailed(kNoClient);
+            }
+            target = g.sendmailProgram;
+            break;
+        case MailTransport::Smtp: {
+            bool holdsPassword = false;
+            if (!CheckSmtpUrl(c.smtpUrl, target, holdsPassword)) {
+                LogMessage("Mail: SmtpUrl is not an smtp:// or smtps:// address\n");
+                return StartFailed(kNoClient);
+            }
+            if (holdsPassword)
+                return StartFailed(
+                    "The SMTP server address must not hold a password; use SmtpPasswordFile.");
+            if (!c.smtpUser.empty()) {
+                if (!c.smtpPasswordFile.empty()) {
+                    if (!ReadSecretFile(c.smtpPasswordFile, g.password)) return StartFailed("");
+                } else {
+                    g.password = platform::GetEnv(kSmtpPasswordEnv);
+                    if (g.password.empty())
+                        return StartFailed(std::string("No password for the SMTP login: set "
+                                                       "SmtpPasswordFile or ") +
+                                           kSmtpPasswordEnv + ".");
+                }
+            }
+            if (!SmtpLibraryStart()) return StartFailed("Cannot start libcurl for SMTP.");
+            break;
+        }
+        case MailTransport::Outbox:
+            if (!MakeFolder(c.outboxDir))
+                return StartFailed("Cannot create the mail folder " + c.outboxDir + ".");
+            target = c.outboxDir;
+            break;
+        case MailTransport::Auto:
+            break;
+    }
+    g.transport = t;
+    g.started = true;
+    LogMessage("Mail: sending through %s (%s); copies kept in %s\n", MailTransportName(t),
+               target.c_str(), c.sentDir.c_str());
+    return true;
+}
+
+void StopMail() {
+    Layer& g = L();
+    if (!g.started) return;
+    if (g.transport == MailTransport::Smtp) SmtpLibraryStop();
+    std::fill(g.password.begin(), g.password.end(), '\0');
+    g.password.clear();
+    g.started = false;
+    g.pickAnswers.clear();
+}
+
+bool MailStarted() {
+    return L().started;
+}
+MailTransport ActiveTransport() {
+    return L().transport;
+}
+const std::string& LastSentCopy() {
+    return L().lastSent;
+}
+
+bool SendMail(const OutgoingMail& mail) {
+    Layer& g = L();
+    if (!g.started) {
+        LogMessage("Mail: the mail layer is not started\n");
+        return false;
+    }
+    const MailConfig& c = g.config;
+    if (!IsSafeMailAddress(mail.recipient)) {
+        LogMessage("Mail: refused an unusable recipient address\n");
+        return false;
+    }
+    std::string from = c.fromAddress;
+    if (!IsSafeMailAddress(from)) from = mail.tag.fromAddress;
+    if (!IsSafeMailAddress(from)) from = "tiltmatch@localhost";
+
+    platform::CalendarTime local, utc;
+    Now(local, utc);
+    MimeMessage m;
+    m.fromAddress = from;
+    m.fromName = mail.tag.fromName;
+    m.to = mail.recipient;
+    m.subject = mail.subject;
+    m.body = mail.body;
+    m.date = FormatMailDate(local.year, local.month, local.day, local.hour, local.minute,
+                            local.second, local.weekday, LocalOffsetMinutes(local, utc));
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", utc.year, utc.month, utc.day,
+                  utc.hour, utc.minute, utc.second);
+    m.messageId =
+        std::string("<") + stamp + "." + RandomHex(16) + from.substr(from.find('@')) + ">";
+    m.hasAttachment = mail.hasAttachment;
+    if (mail.hasAttachment) {
+        m.attachment = mail.attachment;
+        m.attachment.fileName = SafeFileName(mail.attachment.fileName);
+    }
+    std::string eml = BuildMimeMessage(m);
+
+    std::string stem = FileStem(local, mail.tag);
+    std::string sentName = UniqueFileName(c.sentDir, stem, ".eml");
+    std::string detail;
+    bool kept = DeliverToFolder(c.sentDir, sentName, eml, detail);
+    if (!kept) LogMessage("Mail: cannot keep a copy: %s\n", detail.c_str());
+    g.lastSent = kept ? c.sentDir + sentName : std::string();
+
+    bool ok = false;
+    switch (g.transport) {
+        case MailTransport::Outbox:
+            ok = DeliverToFolder(c.outboxDir, UniqueFileName(c.outboxDir, stem, ".eml"), eml,
+                                 detail);
+            break;
+        case MailTransport::Sendmail:
+            ok = DeliverSendmail(g.sendmailProgram, eml, detail);
+            break;
+        case MailTransport::Smtp: {
+            SmtpOptions o;
+            o.url = c.smtpUrl;
+            o.user = c.smtpUser;
+            o.password = g.password;
+            o.requireTls = c.smtpRequireTls < 0 ? !c.smtpUser.empty() : c.smtpRequireTls != 0;
+            o.timeoutSeconds = c.smtpTimeoutSeconds;
+            ok = DeliverSmtp(o, from, mail.recipient, eml, detail);
+            std::fill(o.password.begin(), o.password.end(), '\0');
+            break;
+        }
+        case MailTransport::Desktop: {
+            std::string folder = c.handoffDir + UniqueFileName(c.handoffDir, stem, "") + "/";
+            ok = DeliverDesktop(c.composer, folder, mail.recipient, mail.subject, mail.body,
+                                m.hasAttachment ? &m.attachment : nullptr, detail);
+            break;
+        }
+        case MailTransport::Auto:
+            break;
+    }
+    LogMessage("Mail: %s %s: %s\n", mail.tag.kind.c_str(), ok ? "sent" : "NOT sent",
+               detail.c_str());
+    if (!ok && kept) {
+        // The copy says that it still has to go.
+        std::string unsent = UniqueFileName(c.sentDir, stem + "-unsent", ".eml");
+        if (std::rename((c.sentDir + sentName).c_str(), (c.sentDir + unsent).c_str()) == 0)
+            g.lastSent = c.sentDir + unsent;
+        LogMessage("Mail: the message is kept as %s\n", g.lastSent.c_str());
+    }
+    return ok;
+}
+
+bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
+              const char* attachmentPath, const MailTag& tag) {
+    OutgoingMail mail;
+    mail.recipient = recipient;
+    mail.subject = subject;
+    mail.body = body;
+    mail.tag = tag;
+    if (attachmentPath && *attachmentPath) {
+        std::ifstream f(attachmentPath, std::ios::binary);
+        if (f) {
+            std::string path(attachmentPath);
+            size_t slash = path.rfind('/');
+            mail.attachment.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+            size_t dot = mail.attachment.fileName.rfind('.');
+            bool cvdf =
+                dot != std::string::npos && Lower(mail.attachment.fileName.substr(dot)) == ".cvdft";
+            mail.attachment.mediaType = cvdf ? "application/x-cvdf" : "application/octet-stream";
+            char buf[65536];
+            while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+                mail.attachment.bytes.insert(mail.attachment.bytes.end(), buf, buf + f.gcount());
+                if (mail.attachment.bytes.size() > kAttachmentMax) {
+                    LogMessage("Mail: the attachment %s is too big to send\n", attachmentPath);
+                    return false;
+                }
+            }
+            if (f.bad()) {
+                LogMessage("Mail: the attachment %s cannot be read whole\n", attachmentPath);
+                return false;
+            }
+            mail.hasAttachment = true;
+        }
+    }
+    return SendMail(mail);
+}
+
+bool PickAddress(char* buffer, size_t size) {
+    Layer& g = L();
+    if (!buffer || size == 0 || !g.started) return false;
+    std::vector<AddressEntry> entries;
+    std::string error;
+    if (!LoadAddressBook(g.config.addressBook, entries, error)) {
+        LogMessage("Mail: address book: %s\n", error.c_str());
+        Box(kNoAddressBook, "CVMC", platform::MsgIcon::Error);
+        return false;
+    }
+    if (entries.empty()) {
+        LogMessage("Mail: the address book %s holds no e-mail address\n",
+                   g.config.addressBook.c_str());
+        return false;
+    }
+
+    DialogOutcome outcome;
+    if (g.config.headless) {
+        if (g.pickAnswers.empty()) {
+            LogMessage("Mail: no scripted answer for the address book; cancelled\n");
+            outcome.kind = DialogOutcome::Cancelled;
+        } else {
+            std::vector<size_t> answer = g.pickAnswers.front();
+            g.pickAnswers.pop_front();
+            outcome.kind = answer.empty() ? DialogOutcome::Cancelled : DialogOutcome::Chosen;
+            for (size_t n : answer) {
+                if (n == 0 || n > entries.size()) {
+                    outcome.kind = DialogOutcome::Failed;
+                    break;
+                }
+                outcome.picks.push_back(n - 1);
+            }
+        }
+    } else {
+        DialogProgram dialog = FindDialogProgram(g.config.addressDialog);
+        if (dialog.kind == DialogKind::None) {
+            Box("No address book dialog is available: install zenity or kdialog to pick an "
+                "address from your contacts.",
+                "CVMC", platform::MsgIcon::Information);
+            return false;
+        }
+        outcome = RunAddressDialog(dialog, entries, kAddressBookTitle);
+    }
+
+    if (outcome.kind == DialogOutcome::Cancelled) return false;
+    if (outcome.kind == DialogOutcome::Failed) {
+        Box(kNoAddressBook, "CVMC", platform::MsgIcon::Error);
+        return false;
+    }
+    if (outcome.picks.empty()) return false;
+    if (outcome.picks.size() > 1) {
+        Box("Please select only ONE e-mail address.", "CVMC", platform::MsgIcon::Error);
+        return false;
+    }
+    std::string address = entries[outcome.picks[0]].address;
+    if (address.rfind("SMTP:", 0) == 0) address.erase(0, 5);
+    if (address.empty()) return false;
+    if (address.size() + 1 > size || address.find('\0') != std::string::npos) {
+        // A cut address would silently name somebody else.
+        LogMessage("Mail: the picked address is longer than %zu characters\n", size - 1);
+        Box(kNoAddressBook, "CVMC", platform::MsgIcon::Error);
+        return false;
+    }
+    CopyText(buffer, size, address);
+    return true;
+}
+
+void QueuePickAnswer(const std::vector<size_t>& oneBasedPicks) {
+    L().pickAnswers.push_back(oneBasedPicks);
+}
+
+}  // namespace cv

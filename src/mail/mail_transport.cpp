@@ -1,0 +1,133 @@
+#include "mail/mail_transport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace cv {
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool MakeFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
+std::string WithoutControls(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    std::string temp = path + ".part";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    std::remove(temp.c_str());
+    return false;
+}
+
+std::string UniqueFileName(const std::string& folder, const std::string& stem,
+                           const std::string& ext) {
+    std::string name = stem + ext;
+    for (int n = 2; Exists(folder + name) && n < 10000; ++n)
+        name = stem + "-" + std::to_string(n) + ext;
+    return name;
+}
+
+bool DeliverToFolder(const std::string& folder, const std::string& fileName,
+                     const std::string& message, std::string& detail) {
+    if (!MakeFolder(folder)) {
+        detail = "cannot create the folder " + folder;
+        return false;
+    }
+    std::string path = folder + fileName;
+    if (!WriteFileAtomically(path, message)) {
+        detail = "cannot write " + path;
+        return false;
+    }
+    detail = path;
+    return true;
+}
+
+bool DeliverSendmail(const std::string& program, const std::string& message, std::string& detail) {
+    // sendmail takes local line ends and turns them into CR LF itself.
+    std::string local;
+    local.reserve(message.size());
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
+        local += message[i];
+    }
+    int status = platform::RunProgram({program, "-t", "-oi"}, &local);
+    if (status != 0) {
+        detail = status < 0 ? program + " could not be started"
+                            : program + " ended with status " + std::to_string(status);
+        return false;
+    }
+    detail = "handed to " + program;
+    return true;
+}
+
+bool DeliverDesktop(const std::string& composer, const std::string& handoffFolder,
+                    const std::string& recipient, const std::string& subject,
+                    const std::string& body, const MimeAttachment* attachment,
+                    std::string& detail) {
+    std::vector<std::string> argv = {composer,    "--utf8",
+                                     "--subject", Latin1ToUtf8(WithoutControls(subject)),
+                                     "--body",    Latin1ToUtf8(body)};
+    if (attachment) {
+        if (!MakeFolder(handoffFolder)) {
+            detail = "cannot create the folder " + handoffFolder;
+            return false;
+        }
+        std::string path = handoffFolder + attachment->fileName;
+        std::string bytes(attachment->bytes.begin(), attachment->bytes.end());
+        if (!WriteFileAtomically(path, bytes)) {
+            detail = "cannot write " + path;
+            return false;
+        }
+        argv.push_back("--attach");
+        argv.push_back(path);
+    }
+    argv.push_back(recipient);
+    int status = platform::RunProgram(argv);
+    if (status != 0) {
+        detail = status < 0 ? composer + " could not be started"
+                            : composer + " ended with status " + std::to_string(status);
+        return false;
+    }
+    detail = "handed to " + composer;
+    return true;
+}
+
+}  // namespace cv
