@@ -1,5 +1,10 @@
 // The desktop backend on SDL2.
 #include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +40,43 @@ void SDLCALL AudioTrampoline(void* userdata, Uint8* stream, int len) {
     std::memset(stream, 0, static_cast<size_t>(len));
     if (bridge->callback)
         bridge->callback(bridge->user, reinterpret_cast<int16_t*>(stream), len / 2);
+}
+
+
+// A modal box blocks the thread that shows it, and SIGTERM must still end the game at
+// once. So the box is shown by a child process in a process group of its own, while
+// this process waits for it and watches for the termination request; on one, the box
+// is taken down and the caller gets the default answer. Returns the button id, or -1.
+int ShowBoxInChild(const SDL_MessageBoxData& box) {
+    pid_t child = ::fork();
+    if (child < 0) {
+        int hit = -1;
+        return SDL_ShowMessageBox(&box, &hit) == 0 ? hit : -1;
+    }
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        int hit = -1;
+        if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 0) ::_exit(255);
+        ::_exit(hit);
+    }
+    ::setpgid(child, child);
+    int status = 0;
+    for (;;) {
+        pid_t w = ::waitpid(child, &status, WNOHANG);
+        if (w == child) break;
+        if (w < 0 && errno != EINTR) return -1;
+        if (TerminationRequested()) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
 }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -273,12 +315,13 @@ public:
         box.message = text.c_str();
         box.numbuttons = n;
         box.buttons = data;
-        int hit = -1;
-        if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 0) {
+        MsgResult fallback = buttons == MsgButtons::Ok      ? MsgResult::Ok
+                             : buttons == MsgButtons::YesNo ? MsgResult::No
+                                                            : MsgResult::Cancel;
+        int hit = ShowBoxInChild(box);
+        if (hit < 0) {
             std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
-            return buttons == MsgButtons::Ok ? MsgResult::Ok
-                   : buttons == MsgButtons::YesNo ? MsgResult::No
-                                                  : MsgResult::Cancel;
+            return fallback;
         }
         return static_cast<MsgResult>(hit);
     }

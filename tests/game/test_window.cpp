@@ -15,13 +15,14 @@ TEST(DesktopWindow, OpensAt700By300AndEndsOnSigterm) {
     cvtest::WriteFile(dir + "s.ini", "[Corvane Tiltmatch!]\nInstallDir=" CV_BASE_DIR
                                      "\nUserDir=" + dir + "\nScale=1\n");
     std::string script =
-        "cd '" + dir + "'; '" CV_TILTMATCH_EXE "' --settings '" + dir +
-        "s.ini' 2>err.txt & pid=$!\n"
+        "cd '" + dir + "'; SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" CV_TILTMATCH_EXE
+        "' --settings '" + dir + "s.ini' 2>err.txt & pid=$!\n"
         "for i in $(seq 1 100); do xwininfo -name 'Corvane Tiltmatch!' >win.txt 2>/dev/null && break; sleep 0.1; done\n"
         "sleep 0.5\n"
         "kill -TERM $pid; wait $pid; echo $? > rc.txt\n";
     cvtest::WriteFile(dir + "run.sh", script);
-    int rc = std::system(("xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "run.sh'").c_str());
+    int rc = std::system(
+        ("timeout -s KILL 90 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "run.sh'").c_str());
     ASSERT_EQ(rc, 0);
     std::string win = cvtest::ReadFile(dir + "win.txt");
     EXPECT_NE(win.find("Width: 700"), std::string::npos) << win;
