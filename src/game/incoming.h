@@ -1,14 +1,49 @@
 // The received data file named on the command line, and the advert banner it may carry.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace cv {
 
-// 0 when the file was used or there was none; 14 when it was refused.
+constexpr int kIncomingRefused = 14;
+
+// FILEINFO record (chunk 1) layout.
+constexpr size_t kFileInfoSize = 462;
+constexpr size_t kFileInfoGameId = 5;
+constexpr size_t kFileInfoReference = 329;
+constexpr size_t kFileInfoPlayer0 = 333;
+constexpr size_t kFileInfoPlayer1 = 397;
+constexpr size_t kPlayerAddressWidth = 64;
+
+// Advert banner chunk (chunk 5) layout.
+constexpr size_t kBannerLinkOffset = 32;
+constexpr size_t kBannerLinkWidth = 128;
+constexpr size_t kBannerLengthOffset = 160;
+constexpr size_t kBannerPictureOffset = 164;
+
+constexpr const char* kAdvertBannerFile = "gfx\\banner\\advert.mng";
+constexpr const char* kDefaultBannerFile = "gfx\\banner\\default.mng";
+constexpr const char* kBannerElement = "adBanner";
+
+// Loads the profiles, then reads the received file into the match context and applies
+// the profile updates and the banner it carries. 0 when the file was used or there was
+// none; 14 when it was refused (after a "Load Error" message box), the match context then
+// being as without a file.
 int ReadIncomingFile(const std::string& path);
 
-// Banner link = the default link; gfx/banner/default.mng copied to gfx/banner/advert.mng.
+// Banner link = the default link; gfx/banner/default.mng (installation) copied whole to
+// gfx/banner/advert.mng (user directory), or an empty advert.mng when it cannot be read.
 void UseDefaultBanner();
+
+// The data text of the banner element: "0 " followed by the banner link.
+std::string BannerData();
+
+// Hands BannerData() to the GUI for the element named "adBanner" of the current screen.
+// The GUI installs the setter; until it does, refreshing does nothing.
+using BannerDataSetter = std::function<void(std::string_view element, const std::string& data)>;
+void SetRefreshBannerHook(BannerDataSetter setter);
+void RefreshBanner();
 
 }  // namespace cv
