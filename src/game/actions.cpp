@@ -3,6 +3,8 @@
 #include <cctype>
 #include <climits>
 
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "game/gamestate.h"
@@ -53,6 +55,10 @@ bool ActionChangeGameMode(const ActionArgs* args) {
 bool ActionQuit(const ActionArgs* args) {
     if (!args) return false;
     if (CurrentHooks.Leave) CurrentHooks.Leave();
+    // Sprites point into texture pixels, and one more frame is drawn before the loop
+    // ends: they go first.
+    Sprites().Clear();
+    Textures().FreeAll();
     ClearGameState();
     RequestQuit();
     return true;

@@ -8,6 +8,8 @@
 
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_input.h"
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
@@ -43,6 +45,7 @@ public:
     void OnWindowGone() override { RequestQuit(); }
     void OnFunctionKey(int number) override {
         if (number == 12) RequestQuit();
+        if (number == 11) CVDX_ScreenShot();
     }
     void OnTypedChar(uint8_t c) override { CVDX_StoreTypedChar(c); }
     void OnMinimised(bool minimised) override { g_shell.paused = minimised; }
@@ -183,10 +186,12 @@ void RunTick() {
     CVDX_ReadMouse();
     if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
     if (CurrentHooks.Update) CurrentHooks.Update();
+    Sprites().Tick();
     ++StateTicks;
 }
 
 void DrawFrame() {
+    if (BackBuffer) Sprites().Draw(*BackBuffer);
     if (CurrentHooks.Draw) CurrentHooks.Draw();
     CVDX_Flip();
 }
@@ -294,6 +299,8 @@ int RunGame(const CommandLine& o) {
                        platform::MsgIcon::Error);
         // The splash is left while the subsystems it uses still exist.
         if (CurrentHooks.Leave) CurrentHooks.Leave();
+        Sprites().Clear();
+        Textures().FreeAll();
         ClearGameState();
         StopMail();
         CVDX_FreeInput();
@@ -313,6 +320,8 @@ int RunGame(const CommandLine& o) {
     // Shutdown.
     SaveProfiles(kProfilesFile);
     FreeProfiles();
+    Sprites().Clear();
+    Textures().FreeAll();
     ClearGameState();
     StopMail();
     CVDX_FreeInput();
