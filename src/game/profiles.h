@@ -94,7 +94,8 @@ int FilledProfileCount();
 // Replaces the store from the file (in the user directory); returns the profiles loaded.
 int LoadProfiles(const std::string& fileName);
 // Writes the store; returns the profiles written. An empty store removes the file. The old
-// file is replaced only once the new one is wholly on disk; a failed save keeps it.
+// file is replaced only once the new one is wholly on disk; a failed save keeps it. A file
+// that existed but did not load whole is left alone until the store changes.
 int SaveProfiles(const std::string& fileName);
 // Makes a filled slot current and applies its volumes; anything else does nothing.
 void SelectProfile(int slot);
