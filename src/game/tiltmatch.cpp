@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_font.h"
 #include "cvdx/cvdx_input.h"
+#include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
@@ -187,11 +189,13 @@ void RunTick() {
     if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
     if (CurrentHooks.Update) CurrentHooks.Update();
     Sprites().Tick();
+    Texts().Tick();
     ++StateTicks;
 }
 
 void DrawFrame() {
     if (BackBuffer) Sprites().Draw(*BackBuffer);
+    if (BackBuffer) Texts().Draw(*BackBuffer);
     if (CurrentHooks.Draw) CurrentHooks.Draw();
     CVDX_Flip();
 }
@@ -234,6 +238,10 @@ int RunGame(const CommandLine& o) {
     Settings() = ProgramSettings();
     InitNameKeys();
     InitTrigTables();
+    // Headless runs replay exactly; the desktop shakes differently every run.
+    CVDX_SeedRandom(o.headless ? kFixedRandomSeed
+                               : static_cast<uint64_t>(std::time(nullptr)) ^
+                                     platform::Get().PerfCounter());
 
     // 3. The window.
     platform::Platform& p = platform::Get();
@@ -321,8 +329,10 @@ int RunGame(const CommandLine& o) {
     SaveProfiles(kProfilesFile);
     FreeProfiles();
     Sprites().Clear();
+    Texts().Clear();
     Textures().FreeAll();
     ClearGameState();
+    DeleteFonts();
     StopMail();
     CVDX_FreeInput();
     CVDX_FreeDDraw();
