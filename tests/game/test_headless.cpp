@@ -44,7 +44,7 @@ TEST(Headless, LogIsEmptiedAtEachStart) {
     auto r = RunHeadless("wait 1\n", dir);
     EXPECT_EQ(r.exitCode, 0);
     std::string log = ReadFile(dir + "Tiltmatch.log");
-    EXPECT_EQ(log.find('x'), std::string::npos);
+    EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos);  // nothing of the old content
     EXPECT_EQ(Count(log, "<< ENDAPP >>"), 1u);
 }
 
