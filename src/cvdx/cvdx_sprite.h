@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cvdx/cvdx_surface.h"
+#include "cvutil/cvu_lifetoken.h"
 
 namespace cv {
 
@@ -77,6 +78,9 @@ public:
     Rect ScreenRect() const;
     const Surface* FrameSurface() const { return frameSurface.get(); }
 
+    // Expires when the sprite is destroyed; tasks and figures watch it before each use.
+    const LifeToken& Token() const { return token_; }
+
     uint32_t flags = 0;
     uint8_t opacity = 0;
     float x = 0, y = 0;
@@ -96,6 +100,9 @@ protected:
     const uint8_t* pixels = nullptr;  // into a texture's image; not owned
     std::shared_ptr<Surface> frameSurface;
     std::unique_ptr<Surface> work;
+
+private:
+    LifeToken token_;
 };
 
 struct Animation {

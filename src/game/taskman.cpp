@@ -1,6 +1,11 @@
 #include "game/taskman.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "cvdx/cvdx_sound.h"
+#include "cvdx/cvdx_sprite.h"
 
 namespace cv {
 
@@ -81,6 +86,102 @@ void MovePointAction(Task& t) {
     float speed = std::fabs(t.Speed);
     p[0] = StepCoordinate(p[0], t.X, speed);
     p[1] = StepCoordinate(p[1], t.Y, speed);
+}
+
+// Moving on float coordinates: each axis steps by speed toward its target on its own;
+// the walk ends when both are within speed, landing exactly on the target.
+bool WithinSpeed(float x, float y, const Task& t) {
+    float speed = std::fabs(t.Speed);
+    return std::fabs(t.X - x) < speed && std::fabs(t.Y - y) < speed;
+}
+
+float StepToward(float from, float target, float speed) {
+    if (target > from) return from + speed;
+    if (target < from) return from - speed;
+    return from;
+}
+
+bool MoveSpriteTest(Task& t) {
+    Sprite* s = t.ObjectAs<Sprite>();
+    if (!s) return true;
+    if (!WithinSpeed(s->x, s->y, t)) return false;
+    s->x = t.X;
+    s->y = t.Y;
+    return true;
+}
+
+void MoveSpriteAction(Task& t) {
+    Sprite* s = t.ObjectAs<Sprite>();
+    if (!s) return;
+    float speed = std::fabs(t.Speed);
+    s->x = StepToward(s->x, t.X, speed);
+    s->y = StepToward(s->y, t.Y, speed);
+}
+
+bool MoveViewTest(Task& t) {
+    SpriteManager& m = Sprites();
+    if (!WithinSpeed(m.ViewX, m.ViewY, t)) return false;
+    m.ViewX = t.X;
+    m.ViewY = t.Y;
+    return true;
+}
+
+void MoveViewAction(Task& t) {
+    SpriteManager& m = Sprites();
+    float speed = std::fabs(t.Speed);
+    m.ViewX = StepToward(m.ViewX, t.X, speed);
+    m.ViewY = StepToward(m.ViewY, t.Y, speed);
+}
+
+void ShowSpriteAction(Task& t) {
+    if (Sprite* s = t.ObjectAs<Sprite>()) s->SetVisible(t.Amount != 0);
+}
+
+// A fade finishes on its target; a step of 0 could never get there and ends at once.
+bool FadeTest(Task& t) {
+    Sprite* s = t.ObjectAs<Sprite>();
+    return !s || t.Step == 0 || s->opacity == t.TargetValue;
+}
+
+void FadeAction(Task& t) {
+    Sprite* s = t.ObjectAs<Sprite>();
+    if (!s) return;
+    int current = s->opacity;
+    int size = std::abs(static_cast<int>(t.Step));
+    int gap = t.TargetValue - current;
+    // Within one step it lands on the target; otherwise it steps toward the target, so
+    // a step given with the wrong sign still ends instead of clamping for ever.
+    int next = std::abs(gap) <= size ? static_cast<int>(t.TargetValue)
+                                     : current + (gap > 0 ? size : -size);
+    s->opacity = static_cast<uint8_t>(std::clamp(next, 0, 255));
+}
+
+void PlaySampleAction(Task& t) {
+    if (Sample* s = t.ObjectAs<Sample>()) s->Play(t.Volume, t.Pitch, t.Loop);
+}
+
+void StopSampleAction(Task& t) {
+    if (Sample* s = t.ObjectAs<Sample>()) s->Stop();
+}
+
+void LoadMusicAction(Task& t) {
+    Audio().LoadTrack(t.Path, t.Loop);
+}
+void StartMusicAction(Task&) {
+    Audio().PlayTrack();
+}
+
+void PlayAnimationAction(Task& t) {
+    if (AnimatedSprite* s = t.ObjectAs<AnimatedSprite>())
+        s->SetAnimation(t.Animation, t.Delay, t.PlayFlags);
+}
+
+std::unique_ptr<Task> Watching(void* object, const LifeToken& token) {
+    auto t = std::make_unique<Task>();
+    t->Object = object;
+    t->ObjectWatch = token.Watch();
+    t->ObjectWatched = true;
+    return t;
 }
 
 }  // namespace
@@ -233,6 +334,90 @@ void TaskMovePoint(int16_t* point, const LifeToken* owner, float x, float y, flo
     t->X = x;
     t->Y = y;
     t->Speed = speed;
+    Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskMoveSprite(Sprite* sprite, float x, float y, float speed, int placement) {
+    if (!sprite) return nullptr;
+    auto t = Watching(sprite, sprite->Token());
+    t->Mode = kModeUntil;
+    t->Test = MoveSpriteTest;
+    t->Action = MoveSpriteAction;
+    t->X = x;
+    t->Y = y;
+    t->Speed = speed;
+    return Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskMoveView(float x, float y, float speed, int placement) {
+    auto t = std::make_unique<Task>();
+    t->Mode = kModeUntil;
+    t->Test = MoveViewTest;
+    t->Action = MoveViewAction;
+    t->X = x;
+    t->Y = y;
+    t->Speed = speed;
+    return Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskShowSprite(Sprite* sprite, bool visible, int placement) {
+    if (!sprite) return nullptr;
+    auto t = Watching(sprite, sprite->Token());
+    t->Action = ShowSpriteAction;
+    t->Amount = visible ? 1 : 0;
+    return Tasks.Add(std::move(t), placement);
+}
+
+void TaskFadeSprite(Sprite* sprite, int16_t step, int16_t opacity, int placement) {
+    if (!sprite) return;
+    auto t = Watching(sprite, sprite->Token());
+    t->Mode = kModeUntil;
+    t->Test = FadeTest;
+    t->Action = FadeAction;
+    t->Step = step;
+    t->TargetValue = static_cast<int16_t>(std::clamp<int>(opacity, 0, 255));
+    Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskPlaySample(Sample* sample, int volume, int pitch, bool loop, int placement) {
+    if (!sample) return nullptr;
+    auto t = Watching(sample, sample->Token());
+    t->Action = PlaySampleAction;
+    t->Volume = volume;
+    t->Pitch = pitch;
+    t->Loop = loop;
+    return Tasks.Add(std::move(t), placement);
+}
+
+void TaskStopSample(Sample* sample, int placement) {
+    if (!sample) return;
+    auto t = Watching(sample, sample->Token());
+    t->Action = StopSampleAction;
+    Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskLoadMusic(const std::string& path, bool loop, int placement) {
+    auto t = std::make_unique<Task>();
+    t->Action = LoadMusicAction;
+    t->Path = path;
+    t->Loop = loop;
+    return Tasks.Add(std::move(t), placement);
+}
+
+Task* TaskStartMusic(int placement) {
+    auto t = std::make_unique<Task>();
+    t->Action = StartMusicAction;
+    return Tasks.Add(std::move(t), placement);
+}
+
+void TaskPlayAnimation(AnimatedSprite* sprite, int animation, int delay, uint32_t playFlags,
+                       int placement) {
+    if (!sprite) return;
+    auto t = Watching(sprite, sprite->Token());
+    t->Action = PlayAnimationAction;
+    t->Animation = animation;
+    t->Delay = delay;
+    t->PlayFlags = playFlags;
     Tasks.Add(std::move(t), placement);
 }
 

@@ -124,4 +124,23 @@ std::unique_ptr<Task> MakeWaitTask(int32_t ticks);
 void TaskMovePoint(int16_t* point, const LifeToken* owner, float x, float y, float speed,
                    int placement);
 
+class Sprite;
+class AnimatedSprite;
+class Sample;
+
+// The kinds that work on engine objects. Each watches its object and does nothing (and
+// finishes) once the object is gone. Those that return the task let the caller adjust
+// it while it runs; keep a TaskRef to learn when it has finished.
+Task* TaskMoveSprite(Sprite* sprite, float x, float y, float speed, int placement);
+Task* TaskMoveView(float x, float y, float speed, int placement);
+Task* TaskShowSprite(Sprite* sprite, bool visible, int placement);
+// Fades the sprite's opacity by step a tick to the target (clamped to 0..255).
+void TaskFadeSprite(Sprite* sprite, int16_t step, int16_t opacity, int placement);
+Task* TaskPlaySample(Sample* sample, int volume, int pitch, bool loop, int placement);
+void TaskStopSample(Sample* sample, int placement);
+Task* TaskLoadMusic(const std::string& path, bool loop, int placement);
+Task* TaskStartMusic(int placement);
+void TaskPlayAnimation(AnimatedSprite* sprite, int animation, int delay, uint32_t playFlags,
+                       int placement);
+
 }  // namespace cv
