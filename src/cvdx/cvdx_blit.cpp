@@ -2,6 +2,9 @@
 // colour-keyed, stretched by nearest neighbour when the rectangles differ in size.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cvdx/cvdx_dd.h"
 #include "platform/pixel_layout.h"
@@ -21,11 +24,42 @@ inline uint32_t LoadPixel(const uint8_t* p, int bpp) {
 }
 
 void KeyedRow32(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: keep the destination where the colour bits equal the key.
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; x + 4 <= n; x += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
+        __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(sp, colour), keys);
+        __m128i out = _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, sp));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), out);
+    }
+#endif
+    for (; x < n; ++x) {
         uint32_t p;
         std::memcpy(&p, s + x * 4, 4);
         if ((p & 0xFFFFFF) != key) std::memcpy(d + x * 4, &p, 4);
     }
+}
+
+// Copies bytes between rows that do not overlap; runs are short, so a call to memcpy
+// would cost more than the copy.
+inline void CopyRun(uint8_t* d, const uint8_t* s, size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16 && bytes <= 64) {
+        size_t i = 0;
+        for (; i + 16 <= bytes; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (i < bytes)  // the last, overlapping block
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + bytes - 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + bytes - 16)));
+        return;
+    }
+#endif
+    std::memcpy(d, s, bytes);
 }
 
 void KeyedRow16(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t mask) {
@@ -81,24 +115,35 @@ void CopyBlock(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy,
     const int bpp = src.Format().BytesPerPixel();
     const uint32_t mask = src.Format().ColourMask();
     const uint32_t key = src.ColourKeyValue() & mask;
-    const bool upward = &src == &dst && dy > sy;
+    const bool same = &src == &dst;
+    const bool whole = sx == 0 && w == src.Width();  // no run needs cutting
+    const bool upward = same && dy > sy;
     const KeySpans* spans = keyed ? CurrentSpans(src, key, mask) : nullptr;
+    const uint8_t* srcBase = src.Row(0) + static_cast<size_t>(sx) * bpp;
+    uint8_t* dstBase = dst.Row(0) + static_cast<size_t>(dx) * bpp;
     for (int i = 0; i < h; ++i) {
         int r = upward ? h - 1 - i : i;
-        const uint8_t* s = src.Row(sy + r) + static_cast<size_t>(sx) * bpp;
-        uint8_t* d = dst.Row(dy + r) + static_cast<size_t>(dx) * bpp;
+        const uint8_t* s = srcBase + static_cast<size_t>(sy + r) * src.Pitch();
+        uint8_t* d = dstBase + static_cast<size_t>(dy + r) * dst.Pitch();
         if (!keyed) {
             std::memmove(d, s, static_cast<size_t>(w) * bpp);
-        } else if (spans) {
+        } else if (spans && !same) {
             const uint32_t* run = spans->runs.data() + spans->rowStart[sy + r];
             const uint32_t* end = spans->runs.data() + spans->rowStart[sy + r + 1];
+            if (whole) {
+                for (; run < end; run += 2)
+                    CopyRun(d + static_cast<size_t>(run[0]) * bpp,
+                            s + static_cast<size_t>(run[0]) * bpp,
+                            static_cast<size_t>(run[1]) * bpp);
+                continue;
+            }
             for (; run < end; run += 2) {
-                int a = std::max<int>(run[0], sx);
-                int b = std::min<int>(run[0] + run[1], sx + w);
+                int a = std::max<int>(static_cast<int>(run[0]), sx);
+                int b = std::min<int>(static_cast<int>(run[0] + run[1]), sx + w);
                 if (a < b)
-                    std::memmove(d + static_cast<size_t>(a - sx) * bpp,
-                                 s + static_cast<size_t>(a - sx) * bpp,
-                                 static_cast<size_t>(b - a) * bpp);
+                    CopyRun(d + static_cast<size_t>(a - sx) * bpp,
+                            s + static_cast<size_t>(a - sx) * bpp,
+                            static_cast<size_t>(b - a) * bpp);
             }
         } else if (bpp == 4) {
             KeyedRow32(s, d, w, key);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cvdx/cvdx_dd.h"
 
@@ -142,7 +145,24 @@ void Additive32(const Surface& src, const Rect* srcRect, Surface& dst, const Poi
     for (int y = 0; y < a.h; ++y) {
         const uint8_t* s = src.Row(a.sy + y) + a.sx * 4;
         uint8_t* d = dst.Row(a.dy + y) + a.dx * 4;
-        for (int x = 0; x < a.w; ++x, s += 4, d += 4) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: one packed saturating add, kept only where the source
+        // is neither black nor the key.
+        const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+        const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= a.w; x += 4, s += 16, d += 16) {
+            __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            __m128i c = _mm_and_si128(sp, colour);
+            __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(c, zero), _mm_cmpeq_epi32(c, keys));
+            __m128i sum = _mm_adds_epu8(sp, dp);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_or_si128(_mm_and_si128(skip, dp), _mm_andnot_si128(skip, sum)));
+        }
+#endif
+        for (; x < a.w; ++x, s += 4, d += 4) {
             uint32_t sp = Load32(s);
             uint32_t masked = sp & 0xFFFFFF;
             if (masked == 0 || masked == key) continue;
