@@ -5,11 +5,20 @@
 #include <set>
 
 #include "assets/installed_data.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_paths.h"
 
 namespace cvtest {
 namespace {
 
 const char* const kSets[] = {"font", "generic", "splash", "crests", "menu"};
+
+// Texture look-ups lower-case the name the code asks for.
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 const InstalledSet& Set(const std::string& name) {
     static std::map<std::string, InstalledSet> cache;
@@ -60,8 +69,8 @@ struct Expect {
 const Expect kExpected[] = {
     {"cvpresents", "splash", 1},
     {"introtiltmatch", "splash", 1},
-    {"introlance1", "splash", 1, 208},
-    {"introlance2", "splash", 1, 208},
+    {"introLance1", "splash", 1, 208},
+    {"introLance2", "splash", 1, 208},
     {"defaultcur", "generic", 1},
     {"bigcur", "generic", 1},
     {"textcur", "generic", 1},
@@ -93,7 +102,7 @@ const Expect kExpected[] = {
     {"zentiltmatch", "menu", 1},
     {"mrzenstand", "menu", 1},
     {"speech", "menu", 1},
-    {"speechbubble", "menu", 1},
+    {"speechBubble", "menu", 1},
     {"resulticons", "menu", 3, 0, 0, 30},
     {"stamina", "menu", 3, 0, 0, 3},
 };
@@ -102,7 +111,7 @@ TEST(InstalledTextures, LookedUpTexturesResolveWithTheirFrames) {
     for (const Expect& e : kExpected) {
         SCOPED_TRACE(e.name);
         const auto& textures = Set(e.set).textures;
-        auto it = textures.find(e.name);
+        auto it = textures.find(Lower(e.name));
         ASSERT_NE(it, textures.end()) << e.name << " is not in set " << e.set;
         const Picture& p = it->second;
         EXPECT_EQ(p.height % e.frames, 0) << "strip height is no multiple of " << e.frames;
@@ -124,6 +133,21 @@ TEST(InstalledTextures, LookedUpTexturesResolveWithTheirFrames) {
             EXPECT_NE(frame(0), frame(2));
             EXPECT_NE(frame(1), frame(2));
         }
+    }
+}
+
+TEST(InstalledTextures, TheGamesLoaderFindsThemUnderTheNamesCodeAsks) {
+    cv::SetBaseDir(BaseDir());
+    cv::TextureManager manager;
+    for (const char* set : kSets) EXPECT_TRUE(manager.LoadSet(set)) << set;
+    for (const Expect& e : kExpected) {
+        const cv::Texture* t = manager.FindTexture(cv::NameKeyLower(e.name));
+        ASSERT_NE(t, nullptr) << e.name;
+        const Picture& p = Set(e.set).textures.at(Lower(e.name));
+        EXPECT_EQ(t->width, p.width) << e.name;
+        EXPECT_EQ(t->height, p.height) << e.name;
+        EXPECT_TRUE(std::equal(t->pixels.begin(), t->pixels.end(), p.rgb.begin(), p.rgb.end()))
+            << e.name;
     }
 }
 

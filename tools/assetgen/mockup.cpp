@@ -241,7 +241,7 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
 
     // Three frames: the titles menu over a stand-in sky, the challenged screen over the
     // blue gradient, and a font sample at twice the size.
-    RgbImage out(kW, kH * 3 + 260, 0x303030);
+    RgbImage out(kW, kH * 4 + 260, 0x303030);
     auto frame = [&](int index, bool sky, const char* screenFile, auto&& extra) {
         Canvas c(kW, kH);
         cairo_t* cr = c.cr();
@@ -295,6 +295,17 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
                        labels.push_back({350, 250, 1, "Click To Start", "SMALL"});
                    }) &&
              ok;
+        // The splash's first phase: the maker's picture over black, between the bars.
+        ok = frame(3, false, "console.brc",
+                   [&](RgbImage& img, std::vector<Label>&, bool under) {
+                       if (under) {
+                           for (int y = 0; y < kH; ++y)
+                               for (int x = 0; x < kW; ++x) img.Set(x, y, 0);
+                       } else {
+                           Blit(img, d.tex.at("cvpresents"), 0, 350, 180);
+                       }
+                   }) &&
+             ok;
         ok = frame(
                  1, false, "intro.brc",
                  [&](RgbImage& img, std::vector<Label>& labels, bool under) {
@@ -338,7 +349,7 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
             y += 17;
         }
         for (int yy = 0; yy < 260; ++yy)
-            for (int x = 0; x < kW; ++x) out.Set(x, 3 * kH + yy, big.Get(x, yy));
+            for (int x = 0; x < kW; ++x) out.Set(x, 4 * kH + yy, big.Get(x, yy));
     }
     return WritePngRgb(pngPath, out.width, out.height, out.pixels.data()) && ok;
 }

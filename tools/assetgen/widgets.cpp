@@ -33,7 +33,7 @@ void PaintCloth(cairo_t* cr, double x, double y, double w, double h) {
     cairo_restore(cr);
 }
 
-Texture MakeButton(const std::string& name, int w, int h) {
+Texture MakeButton(const std::string& name, int w, int h, bool rivets) {
     std::vector<RgbImage> frames;
     for (int f = 0; f < 3; ++f) {
         Canvas c(w, h);
@@ -61,6 +61,7 @@ Texture MakeButton(const std::string& name, int w, int h) {
         // Rivets at the ends, as on a tourney shield's rim.
         SetRgb(cr, f == 2 ? 0xFFFFFF : kGoldPale);
         for (double x : {r * 0.9 + 2, w - r * 0.9 - 2}) {
+            if (!rivets) break;
             cairo_arc(cr, x, h / 2.0 + o, 1.6, 0, 2 * M_PI);
             cairo_fill(cr);
         }
@@ -141,12 +142,12 @@ Texture MakeEntryFrame(const std::string& name, int w, int h) {
 }
 
 Texture MakeArrowButton(const std::string& name, int s, bool up) {
-    Texture base = MakeButton(name, s, s);
+    Texture base = MakeButton(name, s, s, false);
     std::vector<RgbImage> frames;
     for (int f = 0; f < 3; ++f) {
         Canvas c(s, s);
         cairo_t* cr = c.cr();
-        double o = f == 1 ? 1 : 0, m = s * 0.3;
+        double o = f == 1 ? 1 : 0, m = s * 0.28;
         if (up) {
             cairo_move_to(cr, s / 2.0, m + o);
             cairo_line_to(cr, s - m, s - m + o);

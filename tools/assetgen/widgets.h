@@ -8,7 +8,8 @@
 namespace cv::assetgen {
 
 // Three frames: 0 normal, 1 pressed, 2 hover.
-Texture MakeButton(const std::string& name, int width, int height);
+// Rivets mark the ends of the wider buttons; small square ones go without.
+Texture MakeButton(const std::string& name, int width, int height, bool rivets = true);
 // Three frames: 0 off, 1 pressed, 2 selected.
 Texture MakeRadioBox(const std::string& name, int size);
 // Three frames: 0 idle, 1 pressed, 2 focus. Parchment inside, for the black font.
