@@ -12,14 +12,24 @@ InputState Input;
 namespace {
 bool g_keyboard = false;
 bool g_mouse = false;
+
+// Input is read only while the window is in the foreground; any other moment counts as
+// a failed read.
+bool CanRead() {
+    return platform::Installed() && platform::Get().HasFocus();
+}
 }  // namespace
 
 int CVDX_InitInput(int devices) {
     Input = InputState();
-    g_keyboard = (devices & 0x2) != 0;
-    g_mouse = (devices & 0x1) != 0;
+    if (!platform::Installed()) {
+        CVDX_FreeInput();
+        return DIERR_NOTINITIALIZED;
+    }
+    g_keyboard = (devices & kInputKeyboard) != 0;
+    g_mouse = (devices & kInputMouse) != 0;
     Input.ready = true;
-    return 0;
+    return DI_OK;
 }
 
 void CVDX_FreeInput() {
@@ -32,12 +42,15 @@ void CVDX_ReadMouse() {
     Input.previousButtons[0] = Input.mouseButtons[0];
     Input.previousButtons[1] = Input.mouseButtons[1];
     if (!g_mouse) return;
-    auto& p = platform::Get();
+    if (!CanRead()) {
+        // Nothing stays held while the window is in the background.
+        Input.mouseButtons[0] = Input.mouseButtons[1] = 0;
+        return;
+    }
     int x = 0, y = 0;
-    uint32_t b = p.MouseState(x, y);
-    if (!p.HasFocus()) b = 0;  // nothing stays held while the window is in the background
+    const uint32_t b = platform::Get().MouseState(x, y);
     for (int i = 0; i < 2; ++i) {
-        uint8_t down = (b >> i) & 1;
+        const uint8_t down = (b >> i) & 1;
         if (down && !Input.previousButtons[i]) Input.buttonPressed[i] = 1;
         Input.mouseButtons[i] = down;
     }
@@ -48,13 +61,13 @@ void CVDX_ReadMouse() {
 void CVDX_ReadKeyboard() {
     if (!g_keyboard) return;
     if (Input.keyDelay > 0) --Input.keyDelay;
-    auto& p = platform::Get();
     std::memset(Input.keys, 0, sizeof Input.keys);
-    if (!p.HasFocus()) return;
-    const uint8_t* state = p.KeyState();
+    if (!CanRead()) return;  // a failed read releases every key
+    const uint8_t* state = platform::Get().KeyState();
+    if (!state) return;
     for (int sc = 0; sc < platform::kScancodeCount; ++sc) {
         if (!state[sc]) continue;
-        int dik = DikFromScancode(sc);
+        const int dik = DikFromScancode(sc);
         if (dik > 0) Input.keys[dik] = 0x80;
     }
 }
@@ -65,7 +78,7 @@ void CVDX_ClearKeys() {
 }
 
 int CVDX_GetTypedChar() {
-    uint8_t c = Input.typedChar;
+    const uint8_t c = Input.typedChar;
     Input.typedChar = 0;
     if (c < 32 || c >= 128) return 0;
     return c;
@@ -76,13 +89,24 @@ void CVDX_ClearPressedLatches() {
     Input.buttonPressed[1] = 0;
 }
 
-void CVDX_StoreTypedChar(uint8_t c) { Input.typedChar = c; }
+void CVDX_StoreTypedChar(uint8_t c) {
+    Input.typedChar = c;
+}
 
 void CVDX_ReleaseAll() {
     std::memset(Input.keys, 0, sizeof Input.keys);
     Input.mouseButtons[0] = Input.mouseButtons[1] = 0;
     Input.previousButtons[0] = Input.previousButtons[1] = 0;
     Input.buttonPressed[0] = Input.buttonPressed[1] = 0;
+}
+
+bool MouseInside(int left, int top, int right, int bottom) {
+    return Input.mouseX >= left && Input.mouseX < right && Input.mouseY >= top &&
+           Input.mouseY < bottom;
+}
+
+bool MouseInClient() {
+    return MouseInside(0, 0, 700, 300);
 }
 
 }  // namespace cv

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 
+#include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
@@ -59,6 +60,7 @@ bool ActionQuit(const ActionArgs* args) {
     // ends: they go first.
     Sprites().Clear();
     Textures().FreeAll();
+    Audio().ReleaseAllSound();
     ClearGameState();
     RequestQuit();
     return true;
@@ -94,6 +96,11 @@ bool ActionSelectProfile(const ActionArgs* args) {
 
 bool ActionChangeVolume(const ActionArgs* args) {
     if (!args) return false;
+    std::string which = args->text;
+    for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int direction = args->number == -1 ? -1 : 1;
+    if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
+    if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "cvdx/cvdx_font.h"
 #include "cvdx/cvdx_input.h"
 #include "cvdx/cvdx_random.h"
+#include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
@@ -48,6 +49,7 @@ public:
     void OnFunctionKey(int number) override {
         if (number == 12) RequestQuit();
         if (number == 11) CVDX_ScreenShot();
+        if (number == 8) Audio().SetMusicVolume(Audio().GetMusicVolume() != 0 ? 0 : 128);
     }
     void OnTypedChar(uint8_t c) override { CVDX_StoreTypedChar(c); }
     void OnMinimised(bool minimised) override { g_shell.paused = minimised; }
@@ -188,6 +190,7 @@ void RunTick() {
     CVDX_ReadMouse();
     if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
     if (CurrentHooks.Update) CurrentHooks.Update();
+    Audio().Tick();
     Sprites().Tick();
     Texts().Tick();
     ++StateTicks;
@@ -284,12 +287,20 @@ int RunGame(const CommandLine& o) {
         return -3;
     }
 
+    // 8. Sound: without it the game goes on silent.
+    Audio().SetMusicEnabled(Settings().musicEnabled);
+    if (int32_t ds = Audio().Init(); ds != DS_OK)
+        ShowMessageBox(
+            "Error initialising DirectSound - " + CVDX_DSErrorText(ds) + "\nMuting audio",
+            "Warning", platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+
     // 9. The mail layer.
     if (!StartGameMail()) {
         ShowMessageBox("Error Initialising MAPI Mail Client", "Fatal Error",
                        platform::MsgButtons::Ok, platform::MsgIcon::Error);
         CVDX_FreeInput();
         CVDX_FreeDDraw();
+        Audio().Shutdown();
         ShutdownFunction();
         CloseLogFile();
         platform::Uninstall();
@@ -310,9 +321,11 @@ int RunGame(const CommandLine& o) {
         Sprites().Clear();
         Textures().FreeAll();
         ClearGameState();
+        Audio().ReleaseAllSound();
         StopMail();
         CVDX_FreeInput();
         CVDX_FreeDDraw();
+        Audio().Shutdown();
         ShutdownFunction();
         CloseLogFile();
         platform::Uninstall();
@@ -331,11 +344,13 @@ int RunGame(const CommandLine& o) {
     Sprites().Clear();
     Texts().Clear();
     Textures().FreeAll();
+    Audio().ReleaseAllSound();
     ClearGameState();
     DeleteFonts();
     StopMail();
     CVDX_FreeInput();
     CVDX_FreeDDraw();
+    Audio().Shutdown();
     Match().FreeRecords();
     ShutdownFunction();
     LogMessage("\n\n<< ENDAPP >>\n\n");
