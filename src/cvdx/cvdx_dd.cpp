@@ -90,7 +90,7 @@ void CVDX_ResetScreenShotCounter(int next) {
 
 void CVDX_ScreenShot() {
     char name[32];
-    std::snprintf(name, sizeof name, "grab%.3i", g_shotCounter % 1000);
+    std::snprintf(name, sizeof name, "grab%.3i", g_shotCounter);
     ++g_shotCounter;  // a failed shot still uses up its number
     std::string raw = UserPath(std::string(name) + ".raw");
     LogMessage("==================\n");
