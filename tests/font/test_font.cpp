@@ -10,6 +10,9 @@
 #include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_png.h"
+#include "support/run_game.h"
 
 namespace cv {
 namespace {
@@ -418,6 +421,31 @@ TEST_F(FontTest, EmptyTextsAndCapacity) {
     EXPECT_EQ(orphan->Width(), 0);
     orphan->Draw(*screen);
     EXPECT_TRUE(InkedColumns(100).empty());
+}
+
+TEST_F(FontTest, TheInstalledFontSetMakesAllSixFonts) {
+    SetBaseDir(CV_BASE_DIR);
+    ASSERT_TRUE(Textures().LoadSet("font"));
+    CreateFonts();
+    CVDX_ColourFill(*screen, nullptr, CVDX_ColourToPixel(0x406080));
+    const FontId ids[] = {FontId::Big,  FontId::Small,  FontId::Black,
+                          FontId::Blue, FontId::Yellow, FontId::White};
+    int y = 20;
+    for (FontId id : ids) {
+        Font& font = GetFont(id);
+        ASSERT_TRUE(font.HasSurface()) << font.TextureName();
+        // Proportional: a space is half a cell, narrow letters are narrower than wide ones.
+        EXPECT_EQ(font.GlyphWidth(' '), font.CellWidth() / 2) << font.TextureName();
+        EXPECT_GT(font.GlyphWidth('i'), 0) << font.TextureName();
+        EXPECT_LT(font.GlyphWidth('i'), font.GlyphWidth('W')) << font.TextureName();
+        Texts().Add(TextItem::Create(10, y, 0, "Corvane Tiltmatch! 0123 jousting", &font));
+        y += font.CellHeight() + 8;
+    }
+    Texts().Draw(*screen);
+    std::vector<uint8_t> rgb;
+    CVDX_SurfaceToRgb(*screen, rgb);
+    const std::string dir = cvtest::TempDir("font_sheet");
+    EXPECT_TRUE(WritePngRgb(dir + "fonts.png", screen->Width(), screen->Height(), rgb.data()));
 }
 
 }  // namespace
