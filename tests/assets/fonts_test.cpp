@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "assets/font_scan.h"
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_paths.h"
 
 namespace cvtest {
 namespace {
@@ -71,6 +75,27 @@ TEST(InstalledFonts, ProportionsHold) {
         EXPECT_LT(f.GlyphWidth('o'), f.GlyphWidth('M'));
         EXPECT_LT(f.GlyphWidth('.'), f.GlyphWidth('o'));
         EXPECT_LT(f.GlyphWidth('l'), f.GlyphWidth('W'));
+    }
+}
+
+// The game's own font module, on 16-bit and 32-bit displays, measures what the scan
+// above measures: no colour of a glyph turns into the key in 16 bits.
+TEST(InstalledFonts, TheGamesFontsMeasureAlikeInEveryLayout) {
+    cv::SetBaseDir(BaseDir());
+    ASSERT_TRUE(cv::Textures().LoadSet("font"));
+    for (auto layout : {cv::platform::PixelLayout::RGB565, cv::platform::PixelLayout::RGB555,
+                        cv::platform::PixelLayout::RGB32}) {
+        ASSERT_TRUE(cv::CVDX_SelectPixelFormat(cv::CVDX_FormatOf(layout)));
+        for (const FontInfo& info : kFonts) {
+            cv::Font font;
+            ASSERT_TRUE(font.Create(info.cell, info.cell, info.spacing, info.texture))
+                << info.texture;
+            const ScannedFont& scan = Font(info.texture);
+            for (int c = 0; c < 256; ++c)
+                ASSERT_EQ(font.GlyphWidth(static_cast<uint8_t>(c)),
+                          scan.GlyphWidth(static_cast<unsigned char>(c)))
+                    << info.texture << " code " << c << " layout " << static_cast<int>(layout);
+        }
     }
 }
 
