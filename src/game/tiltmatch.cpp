@@ -49,7 +49,10 @@ public:
     void OnFunctionKey(int number) override {
         if (number == 12) RequestQuit();
         if (number == 11) CVDX_ScreenShot();
-        if (number == 8) Audio().SetMusicVolume(Audio().GetMusicVolume() != 0 ? 0 : 128);
+        if (number == 8) {
+            Audio().SetMusicVolume(Audio().GetMusicVolume() != 0 ? 0 : 128);
+            Trace("music volume: %i\n", Audio().GetMusicVolume());
+        }
     }
     void OnTypedChar(uint8_t c) override { CVDX_StoreTypedChar(c); }
     void OnMinimised(bool minimised) override { g_shell.paused = minimised; }
@@ -170,6 +173,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
         } else if (!optionsDone && a == "--settings") {
             value(o.settingsPath);
             o.settingsPath = absolute(o.settingsPath);
+        } else if (!optionsDone && a == "--no-audio") {
+            o.noAudio = true;
         } else if (!optionsDone && a == "--audio-out") {
             value(o.audioOut);
             o.audioOut = absolute(o.audioOut);
@@ -211,6 +216,7 @@ int RunGame(const CommandLine& o) {
         auto headless = std::make_unique<platform::HeadlessPlatform>();
         g_shell.headless = headless.get();
         if (!o.audioOut.empty()) headless->SetAudioOutput(o.audioOut);
+        headless->SetNoAudio(o.noAudio);
         platform::Install(std::move(headless));
     } else {
         platform::Install(platform::CreateDesktopPlatform());

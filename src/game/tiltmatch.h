@@ -17,6 +17,7 @@ struct CommandLine {
     std::string framesDir;
     std::string settingsPath;  // empty: the default location
     std::string audioOut;
+    bool noAudio = false;      // headless: behave as without an audio device
     std::string clock;         // "YYYY-MM-DD HH:MM[:SS]" UTC, fixes the wall clock
     std::string receivedFile;  // whole text of the remaining arguments
     std::string error;         // set when the options themselves are malformed

@@ -24,6 +24,7 @@ const char* kUsage =
     "  --script FILE     headless: drive input from a script (see README)\n"
     "  --frames DIR      headless: folder for the script's screenshots\n"
     "  --audio-out FILE  headless: write the mixed audio to a WAV file\n"
+    "  --no-audio        headless: behave as without an audio device\n"
     "  --clock TIME      fix the wall clock, \"YYYY-MM-DD HH:MM[:SS]\" in UTC\n"
     "  --version         print the version and exit\n"
     "  --help            print this text and exit\n";
