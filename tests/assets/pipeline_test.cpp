@@ -35,6 +35,12 @@ TEST(InterfacePipeline, RemadeSetsEqualTheInstalledBytes) {
             ++compared;
         }
         EXPECT_EQ(compared, static_cast<int>(cv::ListMatchingFiles(out + "/", "*.bmp").size()));
+        // Packing the same pictures again gives the same archive, byte for byte.
+        const std::string packer = std::string(CV_BASE_DIR) + "/../bin/cva";
+        const std::string pack = packer + " pack " + out + ".cva " + out + " >/dev/null";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+        EXPECT_EQ(cv::ReadWholeFile(out + ".cva"),
+                  cv::ReadWholeFile(BaseDir() + "gfx/" + set + ".cva"));
     }
 }
 

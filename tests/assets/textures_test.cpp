@@ -105,6 +105,7 @@ const Expect kExpected[] = {
     {"speechBubble", "menu", 1},
     {"resulticons", "menu", 3, 0, 0, 30},
     {"stamina", "menu", 3, 0, 0, 3},
+    {"volumestep", "menu", 4, 0, 0, 16},
 };
 
 TEST(InstalledTextures, LookedUpTexturesResolveWithTheirFrames) {

@@ -252,6 +252,26 @@ Texture Bubble(const char* name, int w, int h, int padTop, bool tailLeft) {
     return {name, c.Keyed(kNavy), 1};
 }
 
+// One step of a volume gauge, 14 x 16: 0 low, 1 middle, 2 high, 3 greyed (no sound).
+// Steps stand 16 pixels apart, so two columns of the frame's inside show between them.
+Texture VolumeStep() {
+    const uint32_t top[] = {0x9CF09C, kGoldPale, 0xFFA0A0, 0xB8B8B8};
+    const uint32_t bottom[] = {kVert, kGold, kGules, 0x6A6A6A};
+    std::vector<RgbImage> frames;
+    for (int f = 0; f < 4; ++f) {
+        Canvas c(14, 16);
+        cairo_t* cr = c.cr();
+        RoundedRect(cr, 0.5, 0.5, 13, 15, 3);
+        SetRgb(cr, kNavy);
+        cairo_fill(cr);
+        RoundedRect(cr, 2, 2, 10, 12, 2);
+        VerticalGradient(cr, 2, 14, top[f], bottom[f]);
+        cairo_fill(cr);
+        frames.push_back(c.Keyed(kNavy));
+    }
+    return {"volumestep", StackFrames(frames), 4};
+}
+
 Texture Herald(const std::string& srcDir) {
     Canvas c(80, 140);
     DrawSvg(c, srcDir + "/svg/herald.svg", 0, 0, 80, 140);
@@ -274,6 +294,7 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(Bubble("speech", 320, 96, 12, true));
     out.push_back(Bubble("speechbubble", 300, 72, 0, false));
     out.push_back(Herald(srcDir));
+    out.push_back(VolumeStep());
     return out;
 }
 
