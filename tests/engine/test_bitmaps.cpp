@@ -110,7 +110,7 @@ TEST(LoadBmp, Refusals) {
     const Refusal cases[] = {
         {"not BM", [](auto& f) { f[0] = 'X'; }, notBmp.c_str()},
         {"empty", [](auto& f) { f.clear(); }, notBmp.c_str()},
-        {"short header", [](auto& f) { f.resize(40); }, unsupported.c_str()},
+        {"short header", [](auto& f) { f.erase(f.begin() + 40, f.end()); }, unsupported.c_str()},
         {"top-down", [](auto& f) { PutS32(f, 22, -2); }, unsupported.c_str()},
         {"core header", [](auto& f) { PutU32(f, 14, 12); }, unsupported.c_str()},
         {"compressed", [](auto& f) { PutU32(f, 30, 1); }, unsupported.c_str()},
@@ -122,7 +122,7 @@ TEST(LoadBmp, Refusals) {
         {"offset past the end", [](auto& f) { PutU32(f, 10, 100000); }, unsupported.c_str()},
         {"offset near 4 GB", [](auto& f) { PutU32(f, 10, 0xFFFFFFF0); }, unsupported.c_str()},
         {"header beyond the file", [](auto& f) { PutU32(f, 14, 0x7FFFFFFF); }, unsupported.c_str()},
-        {"cut pixels", [](auto& f) { f.resize(f.size() - 1); }, unsupported.c_str()},
+        {"cut pixels", [](auto& f) { f.pop_back(); }, unsupported.c_str()},
     };
     for (const Refusal& c : cases) {
         auto file = MakeBmp({24, 2, 2}, [](int, int) { return 0xFFFFFFu; });
@@ -135,10 +135,43 @@ TEST(LoadBmp, Refusals) {
     }
     // A palette that does not fit before the end of the file.
     auto pal = MakeBmp({8, 1, 1}, nullptr);
-    pal.resize(54 + 100);
+    pal.erase(pal.begin() + 54 + 100, pal.end());
     PutU32(pal, 10, 54);
     int w, h;
     EXPECT_FALSE(LoadBmp(pal, w, h));
+}
+
+TEST(LoadBmp, DamagedFilesNeverReadOutside) {
+    // Header fields and sizes of valid files of every depth, changed at random: whatever
+    // comes back has exactly the size it claims.
+    std::vector<std::vector<uint8_t>> seeds = {
+        MakeBmp({24, 5, 3}, [](int x, int y) { return uint32_t(x * y); }),
+        MakeBmp({8, 7, 2}, [](int x, int) { return uint32_t(x); }),
+        MakeBmp({4, 3, 4}, [](int x, int) { return uint32_t(x); }),
+        MakeBmp({1, 9, 2}, nullptr),
+        MakeBmp({32, 2, 2}, nullptr),
+    };
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    std::string dir = cvtest::TempDir("engine_bmpfuzz");
+    OpenLogFile(dir + "log.txt");
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<uint8_t> f = seeds[round % seeds.size()];
+        int edits = 1 + next() % 4;
+        for (int e = 0; e < edits; ++e) {
+            size_t at = next() % 60;  // the headers and the start of the palette
+            if (at < f.size()) f[at] = static_cast<uint8_t>(next() >> 8);
+        }
+        if (next() % 3 == 0) f.erase(f.begin() + static_cast<long>(next() % f.size()), f.end());
+        int w = -1, h = -1;
+        auto img = LoadBmp(f, w, h);
+        if (!img) continue;
+        ASSERT_GE(w, 1);
+        ASSERT_GE(h, 1);
+        ASSERT_EQ(img->size(), static_cast<size_t>(w) * h * 3);
+        ASSERT_LE(static_cast<size_t>(w) * h, f.size() * 8);  // never more than the bytes hold
+    }
+    CloseLogFile();
 }
 
 // --- texture sets ---
