@@ -182,9 +182,11 @@ RgbImage PaintHorse(const Item& item) {
         auto neckPt = [&](Pt p) { return neckRoot + Rotate(p - neckRoot, g.neck); };
         const std::vector<Pt> neck = {neckPt({14, 3}), neckPt({48, -25}), neckPt({56, -16}),
                                       neckPt({40, 20})};
-        const std::vector<Pt> head = {neckPt({46, -27}), neckPt({53, -30}), neckPt({68, -16}),
-                                      neckPt({72, -10}), neckPt({71, -5}),  neckPt({64, -3}),
-                                      neckPt({54, -9}),  neckPt({48, -14})};
+        // the head, a little larger than life so that it reads at a distance
+        auto headPt = [&](Pt p) { return neckPt(Pt{47, -24} + (p - Pt{47, -24}) * 1.22); };
+        const std::vector<Pt> head = {headPt({46, -27}), headPt({53, -30}), headPt({68, -16}),
+                                      headPt({72, -10}), headPt({71, -5}),  headPt({64, -3}),
+                                      headPt({54, -9}),  headPt({48, -14})};
         // outline pass, then fills, so the masses read as one animal
         cairo_set_line_width(cr, 3.2);
         SetRgb(cr, kOutline);
@@ -230,13 +232,13 @@ RgbImage PaintHorse(const Item& item) {
         }
         cairo_restore(cr);
         // ears, eye, nostril, blaze
-        Polygon(cr, {neckPt({47, -27}), neckPt({44, -36}), neckPt({51, -29})}, c.coat, kOutline,
+        Polygon(cr, {headPt({47, -27}), headPt({44, -36}), headPt({51, -29})}, c.coat, kOutline,
                 1.3);
         if (mark == "blaze")
-            Polygon(cr, {neckPt({54, -27}), neckPt({57, -27}), neckPt({70, -9}), neckPt({67, -8})},
+            Polygon(cr, {headPt({54, -27}), headPt({57, -27}), headPt({70, -9}), headPt({67, -8})},
                     white, white, 0.5);
-        Disc(cr, neckPt({57, -21}), 1.5, 0x101010, 0x101010, 0.5);
-        Disc(cr, neckPt({69, -8}), 1.0, 0x301818, 0x301818, 0.5);
+        Disc(cr, headPt({57, -21}), 1.7, 0x101010, 0x101010, 0.5);
+        Disc(cr, headPt({69, -8}), 1.1, 0x301818, 0x301818, 0.5);
         // mane along the crest of the neck
         for (int i = 0; i < 6; ++i) {
             const Pt a = neckPt(Lerp({47, -27}, {14, 1}, i / 5.0));
@@ -246,21 +248,37 @@ RgbImage PaintHorse(const Item& item) {
         // bridle and reins
         SetRgb(cr, c.leather);
         cairo_set_line_width(cr, 1.6);
-        MoveTo(cr, neckPt({50, -25}));
-        LineTo(cr, neckPt({62, -5}));
-        MoveTo(cr, neckPt({55, -18}));
-        LineTo(cr, neckPt({70, -11}));
+        MoveTo(cr, headPt({50, -25}));
+        LineTo(cr, headPt({62, -5}));
+        MoveTo(cr, headPt({55, -18}));
+        LineTo(cr, headPt({70, -11}));
         cairo_stroke(cr);
-        MoveTo(cr, neckPt({64, -6}));
+        MoveTo(cr, headPt({64, -6}));
         LineTo(cr, {14, -4});
         cairo_stroke(cr);
 
         // caparison: a cloth over body and neck in the owner's colours
         if (cap != "none") {
-            const std::vector<Pt> cloth = {
-                {-48, 3},          {-30, 0},         {12, -1}, neckPt({22, -4}), neckPt({40, -20}),
-                neckPt({48, -16}), neckPt({42, 14}), {38, 30}, {20, 33},         {0, 31},
-                {-20, 33},         {-40, 31},        {-50, 24}};
+            std::vector<Pt> cloth;
+            // over the rump and back, up the crest of the neck, down the chest
+            for (int k = 0; k <= 8; ++k) {
+                const double a = M_PI * (1 - 0.5 * k / 8.0);
+                cloth.push_back({-33 + 16 * std::cos(a), 13 - 14.5 * std::sin(a)});
+            }
+            cloth.push_back({-8, 3.5});
+            cloth.push_back({12, 2.5});
+            cloth.push_back(neckPt({20, -3}));
+            cloth.push_back(neckPt({38, -19}));
+            cloth.push_back(neckPt({47, -17}));
+            cloth.push_back(neckPt({44, 10}));
+            cloth.push_back({41, 22});
+            // the hem, cut into dags
+            for (int k = 0; k <= 12; ++k) {
+                const double x = 40 - k * 7.6;
+                cloth.push_back({x, 33.5 - 0.08 * std::abs(x + 4)});
+                if (k < 12) cloth.push_back({x - 3.8, 37.5 - 0.08 * std::abs(x + 4)});
+            }
+            cloth.push_back({-52, 22});
             cairo_save(cr);
             PolygonPath(cr, cloth);
             SetRgb(cr, kOutline);
@@ -295,8 +313,8 @@ RgbImage PaintHorse(const Item& item) {
             cairo_new_path(cr);
             SetRgb(cr, cap == "bordure" ? c.cap2 : Shade(c.cap2, 1.0));
             cairo_set_line_width(cr, cap == "bordure" ? 8 : 4);
-            MoveTo(cr, {-52, 31});
-            LineTo(cr, {40, 31});
+            MoveTo(cr, {-54, 31});
+            LineTo(cr, {44, 31});
             cairo_stroke(cr);
             if (cap == "bordure") {
                 PolygonPath(cr, cloth);
@@ -313,7 +331,7 @@ RgbImage PaintHorse(const Item& item) {
             cairo_stroke(cr);
             cairo_restore(cr);
             // chanfron: the steel face plate
-            Polygon(cr, {neckPt({51, -27}), neckPt({56, -28}), neckPt({69, -12}), neckPt({65, -9})},
+            Polygon(cr, {headPt({51, -27}), headPt({56, -28}), headPt({69, -12}), headPt({65, -9})},
                     0xC8D0DC, kOutline, 1.1);
         } else {
             // saddle cloth

@@ -87,7 +87,7 @@ void Torso(cairo_t* cr, const Armour& a, const Pose& p) {
     // torso coordinates: +y down the torso towards the hip, +x the rider's front
     const std::vector<Pt> chest = {{-9, -1},       {8, -2},       {10.5, len * 0.45},
                                    {7.5, len + 1}, {-8, len + 1}, {-10.5, len * 0.4}};
-    const std::vector<Pt> skirt = {{-9, len - 3}, {8, len - 3}, {12.5, len + 11}, {-12, len + 11}};
+    const std::vector<Pt> skirt = {{-10, len - 3}, {9, len - 3}, {15, len + 12}, {-14, len + 12}};
     auto both = [&]() {
         PolygonPath(cr, chest);
         cairo_new_sub_path(cr);
@@ -154,10 +154,12 @@ void Sabaton(cairo_t* cr, Pt knee, Pt foot, uint32_t metal, bool stirrup) {
 // An arm of three joints with the pauldron and gauntlet.
 void Arm(cairo_t* cr, Pt shoulder, Pt elbow, Pt hand, uint32_t metal, uint32_t trim,
          bool pauldron) {
-    Capsule(cr, shoulder, elbow, 7.5, metal, kOutline);
-    Capsule(cr, elbow, hand, 6.8, metal, kOutline);
-    Disc(cr, elbow, 3.6, Shade(metal, 1.25), kOutline, 1.1);
-    Disc(cr, hand, 4.4, Shade(metal, 0.8), kOutline, 1.3);
+    Capsule(cr, shoulder, elbow, 8.5, metal, kOutline);
+    Capsule(cr, elbow, hand, 7.6, metal, kOutline);
+    Disc(cr, elbow, 3.0, Shade(metal, 1.25), kOutline, 1.0);
+    // gauntlet: a cuff and the fist
+    Capsule(cr, Lerp(elbow, hand, 0.72), hand, 8.6, Shade(metal, 0.85), kOutline, 1.2);
+    Disc(cr, hand, 4.6, Shade(metal, 0.75), kOutline, 1.3);
     if (pauldron) {
         cairo_new_path(cr);
         cairo_arc(cr, shoulder.x, shoulder.y + 1, 8.2, M_PI * 0.9, M_PI * 2.15);

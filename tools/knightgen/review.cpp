@@ -199,7 +199,6 @@ void DrawPortrait(Screen& s, Library& lib, const Knight& k, double hx, double hy
         s.Blit(p.shield, 7, shield.x, shield.y, false);
         s.Blit(p.larm, 2, arm.x, arm.y, false);
         s.Blit(p.horse, 20, hx, hy, false);
-        s.Blit(p.head, 1, body.x, body.y, false);
         s.Blit(p.body, 1, body.x, body.y, false);
         s.Blit(p.head, 1, body.x, body.y, false);
         s.Blit(p.lance, 2, lance.x, lance.y, false);
@@ -444,17 +443,10 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
                 k.arms = k.lanceShown = k.shieldShown = false;
             } else {
                 k.arms = k.lanceShown = k.shieldShown = false;
-                k.horseShown = f >= 14 && f <= 21 ? false : false;
+                k.horseShown = false;
                 k.riderOffset = f == 10 ? Pt{-10, 270 - 195.0} : Pt{-20, 10};
             }
             DrawKnight(s, lib, k, x, y, false);
-            // impaled poses hang on a lance passing at their height
-            if (f >= 14 && f <= 21) {
-                Knight a;
-                a.lance = 3;
-                const Pt r{x + 30 + 0, y - 25 + 20};
-                (void)r;
-            }
         }
         ok &= SavePng(s.img, o + "rider_poses.png", 1);
     }
@@ -513,6 +505,21 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
         DrawKnight(s, lib, c, 260, 220, false);
         DrawKnight(s, lib, d, 440, 220, true);
         ok &= SavePng(s.img, o + "portraits.png", 2);
+    }
+    {
+        // close look at one knight at three paces of the gallop, standing, and thrown
+        Screen s(760, 150);
+        s.Gradient(0x6AA8F0, 0xD0E4FF);
+        Knight k = a;
+        const int frames[4] = {2, 7, 14, 20};
+        for (int i = 0; i < 4; ++i) {
+            k.horseFrame = frames[i];
+            k.rightArm = i == 3 ? 2 : 0;
+            k.leftArm = i == 3 ? 2 : 0;
+            for (int x = 0; x < 190; ++x) s.img.Set(i * 190 + x, int(95 + kHorseGround), 0x305020);
+            DrawKnight(s, lib, k, 70 + i * 190, 95, false);
+        }
+        ok &= SavePng(s.img, o + "closeup.png", 3);
     }
     (void)items;
     return ok;
