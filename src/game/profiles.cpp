@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
@@ -69,9 +70,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The volumes a selected profile brings with it.
+// The volumes a selected profile brings with it. A profile keeps up to 256 (16 steps of
+// 16); the audio manager takes 0 to 255, so the top step is played at 255.
 void ApplyProfileVolumes(const Profile& p) {
-    (void)p;
+    Audio().SetSampleVolume(std::min<int>(p.SampleVolume, 255));
+    Audio().SetMusicVolume(std::min<int>(p.MusicVolume, 255));
 }
 
 struct DefaultItem {

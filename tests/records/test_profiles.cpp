@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_paths.h"
 #include "game/profiles.h"
 #include "game/records.h"
@@ -223,14 +224,17 @@ TEST_F(ProfileStoreTest, FailedLoadIsNotOverwrittenUntilTheStoreChanges) {
 }
 
 TEST_F(ProfileStoreTest, SelectProfileOnlyFilledSlots) {
-    Add(0, "a@x.example");
-    Add(2, "c@x.example");
+    Add(0, "a@x.example").MusicVolume = 64;
+    Add(2, "c@x.example").MusicVolume = 256;  // the top step
     cv::SelectProfile(2);
     EXPECT_EQ(Profiles().Current, 2);
+    EXPECT_EQ(cv::Audio().GetMusicVolume(), 255);
     for (int bad : {1, 3, 4, -1}) {
         cv::SelectProfile(bad);
         EXPECT_EQ(Profiles().Current, 2) << bad;
     }
+    cv::SelectProfile(0);
+    EXPECT_EQ(cv::Audio().GetMusicVolume(), 64);
 }
 
 TEST_F(ProfileStoreTest, FindProfileForFile) {
