@@ -26,6 +26,7 @@ std::string Trim(std::string_view s) {
 std::vector<std::string> LogicalLines(std::string_view text) {
     std::vector<std::string> lines;
     std::string current;
+    bool currentIsQp = false;
     size_t i = 0;
     while (i <= text.size()) {
         size_t end = text.find('\n', i);
@@ -40,13 +41,11 @@ std::vector<std::string> LogicalLines(std::string_view text) {
             current.append(line);  // continuation after a quoted-printable soft break
         } else {
             current.assign(line);
+            std::string_view head = line.substr(0, line.find(':'));
+            currentIsQp = Lower(head).find("quoted-printable") != std::string::npos;
         }
         if (!current.empty()) {
-            bool qpSoftBreak =
-                current.back() == '=' &&
-                Lower(current.substr(0, current.find(':'))).find("quoted-printable") !=
-                    std::string::npos;
-            if (qpSoftBreak) {
+            if (currentIsQp && current.back() == '=') {
                 current.pop_back();
             } else {
                 lines.push_back(std::move(current));

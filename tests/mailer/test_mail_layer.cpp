@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
 
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_log.h"
@@ -24,11 +23,21 @@ using mailtest::ListFolder;
 using mailtest::ParseMail;
 using mailtest::WriteScript;
 
+// Replaces what follows each `marker` up to the first of `stops` with "X".
+std::string MaskAfter(std::string text, const std::string& marker, const char* stops) {
+    for (size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + marker.size())) {
+        size_t from = at + marker.size();
+        size_t to = text.find_first_of(stops, from);
+        if (to == std::string::npos) to = text.size();
+        text.replace(from, to - from, "X");
+    }
+    return text;
+}
+
 // Message-ID and MIME boundary are random by design; everything else must match.
-std::string Masked(std::string eml) {
-    eml = std::regex_replace(eml, std::regex("Message-ID: <[^>]*>"), "Message-ID: <X>");
-    eml = std::regex_replace(eml, std::regex("=_tiltmatch_[0-9a-f]+"), "=_tiltmatch_X");
-    return eml;
+std::string Masked(const std::string& eml) {
+    return MaskAfter(MaskAfter(eml, "Message-ID: <", ">"), "=_tiltmatch_", "\"\r\n-");
 }
 
 std::string Crlf(const std::string& lf) {

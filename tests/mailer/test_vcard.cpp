@@ -47,6 +47,23 @@ TEST(VCard, ReadsTheVersionsAndTheirQuirks) {
     for (const auto& c : cases) EXPECT_EQ(Flat(ParseVCards(c.text)), c.expected) << c.what;
 }
 
+TEST(VCard, MalformedTextGivesNoEntries) {
+    const std::string cases[] = {
+        "",
+        "\n\n\r\r\n",
+        "BEGIN:VCARD",
+        "BEGIN:VCARD\nEMAIL;ENCODING=QUOTED-PRINTABLE:a=\n=\n=",
+        " folded first\n\tand again",
+        "BEGIN:VCARD\nno colon here\n:\n;;;\nEND:VCARD\n",
+        std::string("BEGIN:VCARD\nEMAIL:\0\xFF\nEND:VCARD", 30),
+        "END:VCARD\nEND:VCARD\n",
+    };
+    for (const std::string& c : cases) {
+        for (const AddressEntry& e : ParseVCards(c)) EXPECT_FALSE(e.address.empty()) << c;
+    }
+    EXPECT_TRUE(ParseVCards("BEGIN:VCARD\nEMAIL;ENCODING=QUOTED-PRINTABLE:a=\n=\n=").empty());
+}
+
 TEST(VCard, OutsideDataIsBounded) {
     std::string many;
     for (size_t i = 0; i < kAddressBookMaxEntries + 10; ++i)
