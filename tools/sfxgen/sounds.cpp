@@ -298,7 +298,7 @@ Buffer MaleFall() {
                   FC(Line({{0.0, 1100}, {0.3, 1190}, {0.45, 1000}}), 110, 0.6), F(2400, 160, 0.3),
                   F(3300, 250, 0.15)};
     MixInto(out, Voice(v, rng), Samples(0.03), 1.6);
-    out = Reverb(out, 0.5, 0.5, 0.1, 0.1);
+    // Dry: the tiltyard is in the open, and a room's echo would flutter on the clank.
     FadeOut(out, 0.1);
     Normalize(out, 0.89);
     return out;
@@ -367,7 +367,6 @@ Buffer ShieldHit() {
         MixInto(out, p, Samples(t), 0.12 * rng.Range(0.5, 1.0));
     }
     RemoveDc(out);
-    out = Reverb(out, 0.5, 0.5, 0.12, 0.15);
     FadeOut(out, 0.15);
     Normalize(out, 0.89);
     return out;
@@ -396,7 +395,6 @@ Buffer MaleFloor() {
                 0.05 * std::exp(-t / 0.4));
     }
     RemoveDc(out);
-    out = Reverb(out, 0.5, 0.5, 0.1, 0.1);
     FadeOut(out, 0.2);
     Normalize(out, 0.89);
     return out;
