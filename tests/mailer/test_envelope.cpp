@@ -240,7 +240,11 @@ TEST_F(Envelope, EveryKindThroughSmtp) {
         EXPECT_EQ(p.attachments[0].bytes, expected[i].file) << n;
     }
     // Every message was written over the same file.
-    EXPECT_TRUE(cvtest::FileExists(dir_ + "challenge.cvdft"));
+    std::vector<std::string> written;
+    for (const std::string& name : mailtest::ListFolder(dir_))
+        if (name.find(".cvdft") != std::string::npos) written.push_back(name);
+    EXPECT_EQ(written, std::vector<std::string>{"challenge.cvdft"});
+    EXPECT_EQ(OnDisk(), expected.back().file);
     EXPECT_EQ(SentCount(), 4u);
 }
 
