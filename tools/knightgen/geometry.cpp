@@ -56,10 +56,11 @@ LancePose LanceFramePose(int frame) {
             return {g2, -59.5, 200, 50};
         case 3:
             return {g0, -14.8, 212, 50};
+        // falling: the lance turns about its middle, which stays near the frame's centre
         case 4:
-            return {{-20, 8}, 20.6, 131, 131};
+            return {{-96, -20.5}, 20.6, 212, 50};
         default:
-            return {{-20, 0}, 69, 120, 120};
+            return {{-49, -75.6}, 69, 212, 50};
     }
 }
 

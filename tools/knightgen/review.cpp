@@ -507,6 +507,46 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
         ok &= SavePng(s.img, o + "portraits.png", 2);
     }
     {
+        // the moment of impact: glints along the lances, sparks and blood on the struck
+        // knight, lightning called down on him
+        Screen s;
+        Weather w = noon;
+        Knight k0 = a, k1 = b;
+        k0.horseFrame = 4;
+        k1.horseFrame = 9;
+        k1.riderFrame = 3;
+        k1.leftArm = 3;
+        DrawScene(s, lib, w, k0, k1, -200, 200);
+        // anchors as the playback computes them, per lance frame
+        const Pt gl[6] = {{230, -35}, {210, 5}, {60, -102}, {200, -53}, {80, 30}, {30, 80}};
+        auto lanceAt = [&](const Knight& k, double hx, bool left) {
+            const double d = left ? -1 : 1;
+            const Pt ro = kRiderOnHorse[k.horseFrame], ao = kArmsOnRider[k.riderFrame],
+                     lo = kLanceOnRightArm[k.rightArm];
+            return Pt{hx + d * (ro.x + ao.x + lo.x), 220 + ro.y + ao.y + lo.y};
+        };
+        for (int i = 0; i < 2; ++i) {
+            const Knight& k = i ? k1 : k0;
+            const bool left = i == 1;
+            const double d = left ? -1 : 1;
+            const Pt l = lanceAt(k, s.WorldToScreen(i ? 200 : -200, 4), left);
+            const Pt anchor{l.x - 40 * d, l.y + kLanceW / 2.0 - 54};
+            const Pt path{d * gl[k.rightArm].x, gl[k.rightArm].y};
+            for (int t = 0; t < 5; ++t)
+                s.Blit(lib.Get(std::string("specfx/alphastar") + (i ? "_b" : ""), 13), 6,
+                       anchor.x + path.x * t / 4, anchor.y + path.y * t / 4, false, true);
+        }
+        const Pt ro = kRiderOnHorse[k1.horseFrame];
+        const Pt victim{s.WorldToScreen(200, 4) - ro.x, 220 + ro.y};
+        s.Blit(lib.Get("specfx/blood", 7), 3, victim.x, victim.y);
+        for (int i = 0; i < 8; ++i)
+            s.Blit(lib.Get("specfx/spark", 1), 0, victim.x - 30 + (i * 7) % 23 - 11,
+                   victim.y - 30 - (i * 5) % 17, false, true);
+        s.Blit(lib.Get("specfx/lightning", 4), 1, victim.x, 100);
+        s.Console();
+        ok &= SavePng(s.img, o + "scene_impact.png", 2);
+    }
+    {
         // close look at one knight at three paces of the gallop, standing, and thrown
         Screen s(760, 150);
         s.Gradient(0x6AA8F0, 0xD0E4FF);
