@@ -358,6 +358,36 @@ TEST_F(Envelope, FailuresReturn14AndSendNothing) {
     EXPECT_EQ(ComposeAndSend(kComposeTurn), kComposeFailed);
 }
 
+// The desktop composer may read its attachment late: each message gets a folder of its
+// own, while challenge.cvdft in the user directory holds the latest.
+TEST_F(Envelope, EachMessageHandedToTheDesktopKeepsItsOwnFile) {
+    std::string composer = dir_ + "bin/xdg-email";
+    mailtest::WriteScript(composer,
+                          "for a; do prev=$keep; keep=$a; done\n"
+                          "echo \"$prev\" >> \"" +
+                              dir_ + "attached.txt\"\n");
+    IniFile ini;
+    ini.LoadFromText("[mail]\nTransport = desktop\nComposer = " + composer + "\n");
+    ASSERT_TRUE(StartMail(ReadMailConfig(ini, true)));
+    ChatRecord chat;
+    chat.Text.Set("first");
+    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeOk);
+    Bytes first = OnDisk();
+    chat.Text.Set("second");
+    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeOk);
+    Bytes second = OnDisk();
+    ASSERT_NE(first, second);
+
+    std::string list = cvtest::ReadFile(dir_ + "attached.txt");
+    size_t nl = list.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    std::string a = list.substr(0, nl), b = list.substr(nl + 1, list.size() - nl - 2);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, dir_ + "challenge.cvdft");
+    EXPECT_EQ(ToBytes(cvtest::ReadFile(a)), first);
+    EXPECT_EQ(ToBytes(cvtest::ReadFile(b)), second);
+}
+
 TEST_F(Envelope, TheBodyNamesTheLocalTimeAndDate) {
     setenv("TZ", "EST5", 1);
     tzset();
