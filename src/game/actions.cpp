@@ -6,6 +6,7 @@
 #include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "game/gamestate.h"
@@ -72,19 +73,18 @@ bool ActionOpenFile(const ActionArgs* args) {
         LogMessage("OPENFILE refused: not a file of the installation\n");
         return false;
     }
-    platform::Get().OpenWithDesktop(BasePath(args->text));
+    OpenDocument(BasePath(args->text));
     return false;
 }
 
 bool ActionOpenWebsite(const ActionArgs* args) {
     if (!args) return false;
-    std::string lower = args->text.substr(0, 8);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+    // The address may come from a received banner: only web pages are opened.
+    if (!IsWebAddress(args->text)) {
         LogMessage("OPENWEBSITE refused: not an http or https address\n");
         return false;
     }
-    platform::Get().OpenWithDesktop(args->text);
+    OpenWebPage(args->text);
     return false;
 }
 
