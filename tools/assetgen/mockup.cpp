@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -114,7 +115,9 @@ struct Label {
 
 // Lays out one GUI file: pictures in reverse order (earlier elements on top), labels
 // and texts collected for drawing after every picture.
-bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vector<Label>& labels) {
+// Elements named in `hidden` are left out, as a screen deactivates them.
+bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vector<Label>& labels,
+               const std::set<std::string>& hidden = {}) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,6 +133,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
     bool inText = false;
     Label text_{350, 150, 1, "", "SMALL"};
     bool haveLabel = false;
+    bool skip = false;
     Label label{0, 0, 1, "", "SMALL"};
     auto upper = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -163,6 +167,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
         } else if (u == "BUTTON" || u == "BLANK" || u == "RADIOBOX" || u == "TEXTBOX" ||
                    u == "LISTBOX" || u == "MENU" || u == "RADIOGROUP") {
             ReadToken(text, w, false, pos);
+            skip = hidden.count(w) > 0;
             ++depth;
             x = y = wd = ht = 0;
             haveLabel = false;
@@ -180,7 +185,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
                 wd = a, ht = b;
         } else if (u == "IMAGE" || u == "IMAGE1") {
             ReadToken(text, w, false, pos);
-            pics.push_back({w, x + wd / 2, y + ht / 2, u == "IMAGE" ? 3 : 1});
+            if (!skip) pics.push_back({w, x + wd / 2, y + ht / 2, u == "IMAGE" ? 3 : 1});
         } else if (u == "LABEL") {
             ReadToken(text, w, true, pos);
             label = Label{0, 0, 1, w, "SMALL"};
@@ -191,7 +196,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
         } else if (u == "DATA" || u == "COMMENT" || u == "FLAGS") {
             ReadToken(text, w, true, pos);
         } else if (u == "END") {
-            if (haveLabel) {
+            if (haveLabel && !skip) {
                 label.x = x + wd / 2;
                 label.y = y + ht / 2;
                 labels.push_back(label);
@@ -241,8 +246,9 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
 
     // Three frames: the titles menu over a stand-in sky, the challenged screen over the
     // blue gradient, and a font sample at twice the size.
-    RgbImage out(kW, kH * 4 + 260, 0x303030);
-    auto frame = [&](int index, bool sky, const char* screenFile, auto&& extra) {
+    RgbImage out(kW, kH * 5 + 260, 0x303030);
+    auto frame = [&](int index, bool sky, const char* screenFile, auto&& extra,
+                     const std::set<std::string>& hidden = {}) {
         Canvas c(kW, kH);
         cairo_t* cr = c.cr();
         if (sky) {
@@ -263,7 +269,7 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
         extra(img, labels, true);
         // Screen file over the console: lay out the console first.
         bool ok = LayOutGui(baseDir + "/brc/console.brc", d, img, labels) &&
-                  LayOutGui(baseDir + "/brc/" + screenFile, d, img, labels);
+                  LayOutGui(baseDir + "/brc/" + screenFile, d, img, labels, hidden);
         extra(img, labels, false);
         for (const Label& l : labels) FontByName(d, l.font).Draw(img, l.x, l.y, l.text, l.align);
         for (int y = 0; y < kH; ++y)
@@ -295,6 +301,23 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
                        labels.push_back({350, 250, 1, "Click To Start", "SMALL"});
                    }) &&
              ok;
+        // The challenge intro presenting a result: plates, names and levels, the picture
+        // between the headings (the knights' portraits come from the character set).
+        ok = frame(4, false, "intro.brc",
+                   [&](RgbImage& img, std::vector<Label>& labels, bool under) {
+                       if (!under) return;
+                       labels.push_back({350, 90, 1, "The Tiltmatch!", "BIG"});
+                       labels.push_back({350, 250, 1, "vs", "BIG"});
+                       Blit(img, d.tex.at("zentiltmatch"), 0, 350, 165);
+                       for (int x : {225, 475})
+                           for (int y : {235, 270}) Blit(img, d.tex.at("textback3"), 0, x, y);
+                       labels.push_back({225, 235, 1, "Sir Aldric", "YELLOW"});
+                       labels.push_back({475, 235, 1, "Dame Isolde", "YELLOW"});
+                       labels.push_back({225, 270, 1, "3rd Level", "WHITE"});
+                       labels.push_back({475, 270, 1, "12th Level", "WHITE"});
+                   },
+                   {"forfeitAccept", "forfeitDecline"}) &&
+             ok;
         // The splash's first phase: the maker's picture over black, between the bars.
         ok = frame(3, false, "console.brc",
                    [&](RgbImage& img, std::vector<Label>&, bool under) {
@@ -318,7 +341,8 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
                      labels.push_back({400, 155, 0, "3rd Level", "WHITE"});
                      labels.push_back({350, 215, 1, "The forfeit for this Tiltmatch is:", "WHITE"});
                      labels.push_back({350, 235, 1, "A barrel of the finest mead", "YELLOW"});
-                 }) &&
+                 },
+                 {"buttonTwo"}) &&
              ok;
     } catch (const std::out_of_range&) {
         std::fprintf(stderr, "mockup: a texture of the screens is missing\n");
@@ -349,7 +373,7 @@ bool WriteMockup(const std::string& baseDir, const std::string& pngPath) {
             y += 17;
         }
         for (int yy = 0; yy < 260; ++yy)
-            for (int x = 0; x < kW; ++x) out.Set(x, 4 * kH + yy, big.Get(x, yy));
+            for (int x = 0; x < kW; ++x) out.Set(x, 5 * kH + yy, big.Get(x, yy));
     }
     return WritePngRgb(pngPath, out.width, out.height, out.pixels.data()) && ok;
 }

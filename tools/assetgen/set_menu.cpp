@@ -285,7 +285,9 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(MakePlate("textback", 160, 24, kRoyal, kGold));
     out.push_back(MakePlate("textback1", 360, 64, kRoyal, kGold));
     out.push_back(MakePlate("textback2", 360, 68, kRoyal, kGold));
-    out.push_back(MakePlate("textback3", 188, 28, kRoyal, kGold));
+    // The small plate also lies at y 270, under the console's opaque bottom bar (rows 260
+    // on): 20 rows keep it wholly hidden there rather than showing a sliver above the bar.
+    out.push_back(MakePlate("textback3", 188, 20, kRoyal, kGold));
     out.push_back(TournamentHeading());
     out.push_back(TournamentEdge());
     out.push_back(ZenTiltmatch());
