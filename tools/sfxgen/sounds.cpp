@@ -180,7 +180,7 @@ Buffer Gallop1() {
                               0.08, rng);
         MixCircular(loop, jingle, Samples(start + beats[2] + 0.01), 0.05);
     }
-    Normalize(loop, 0.7);
+    Normalize(loop, 0.85);
     return loop;
 }
 
