@@ -33,7 +33,7 @@ Gait GaitFor(int frame) {
     const double tau = 2 * M_PI * g.phase;
     if (fast) {
         g.reach = 17;
-        g.lift = 12;
+        g.lift = 8;
         g.duty = 0.3;
         const double o[4] = {0.58, 0.68, 0.86, 0.96};
         for (int i = 0; i < 4; ++i) g.offsets[i] = o[i];
@@ -42,7 +42,7 @@ Gait GaitFor(int frame) {
         g.tail = 14 + 6 * std::sin(tau);
     } else {
         g.reach = 13;
-        g.lift = 9;
+        g.lift = 6;
         g.duty = 0.34;
         const double o[4] = {0.60, 0.69, 0.84, 0.95};
         for (int i = 0; i < 4; ++i) g.offsets[i] = o[i];

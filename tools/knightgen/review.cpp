@@ -420,6 +420,15 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
             s.Blit(lib.Get("character/horse/horse7", 21), f, x, y);
         }
         ok &= SavePng(s.img, o + "horse_strip.png", 2);
+        Screen z(5 * 210, 2 * 100);
+        z.Gradient(0x6AA8F0, 0xD0E4FF);
+        for (int f = 0; f < 10; ++f) {
+            const double x = 105 + (f % 5) * 210, y = 45 + (f / 5) * 100;
+            for (int xx = 0; xx < 210; ++xx)
+                z.img.Set(int(x) - 105 + xx, int(y + kHorseGround), 0x305020);
+            z.Blit(lib.Get("character/horse/horse1", 21), f, x, y);
+        }
+        ok &= SavePng(z.img, o + "gallop_zoom.png", 2);
     }
     {
         Screen s(6 * 230, 4 * 190);
@@ -545,6 +554,32 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
         s.Blit(lib.Get("specfx/lightning", 4), 1, victim.x, 100);
         s.Console();
         ok &= SavePng(s.img, o + "scene_impact.png", 2);
+    }
+    {
+        // the equipment screen: the knight mirrored at (350, 230), the other items beside it
+        Screen s;
+        s.Gradient(0x2994FF, 0xA9BFFF);
+        const Parts p = PartsOf(lib, a);
+        Knight alt = b;
+        const Parts q = PartsOf(lib, alt);
+        const Pt horse{350, 230}, body = horse - Pt{15, 25}, arm = body + Pt{4, 8};
+        const Pt lance = arm - Pt{54, 50}, shield = arm + Pt{2, 18};
+        s.Blit(q.horse, 20, -10, 230);
+        s.Blit(q.body, 5, 100, 260);
+        s.Blit(q.rarm, 0, 100 - 17, 260 + 6);
+        s.Blit(q.larm, 2, 100 - 17, 260 + 6);
+        s.Blit(q.lance, 2, 120, 212, true);
+        s.Blit(q.shield, 0, 190, 200);
+        // added first is drawn on top: shield, left arm, body, head, horse, lance, right arm
+        s.Blit(p.rarm, 2, arm.x, arm.y, true);
+        s.Blit(p.lance, 2, lance.x, lance.y, true);
+        s.Blit(p.horse, 20, horse.x, horse.y, true);
+        s.Blit(p.body, 1, body.x, body.y, true);
+        s.Blit(p.head, 1, body.x, body.y, true);
+        s.Blit(p.larm, 2, arm.x, arm.y, true);
+        s.Blit(p.shield, 7, shield.x, shield.y, true);
+        s.Console();
+        ok &= SavePng(s.img, o + "equipment.png", 2);
     }
     {
         // close look at one knight at three paces of the gallop, standing, and thrown
