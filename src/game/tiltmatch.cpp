@@ -35,6 +35,7 @@ struct Shell {
     bool quit = false;
     bool closeBox = false;
     bool paused = false;
+    int exitCode = 0;
     std::string framesDir;
     platform::HeadlessPlatform* headless = nullptr;
     std::unique_ptr<ScriptRunner> script;
@@ -124,6 +125,10 @@ void MainLoop() {
 }  // namespace
 
 void RequestQuit() { g_shell.quit = true; }
+void RequestExit(int code) {
+    g_shell.quit = true;
+    g_shell.exitCode = code;
+}
 void RequestCloseBox() { g_shell.closeBox = true; }
 bool QuitRequested() { return g_shell.quit; }
 const std::string& FramesDir() { return g_shell.framesDir; }
@@ -361,7 +366,9 @@ int RunGame(const CommandLine& o) {
     ShutdownFunction();
     LogMessage("\n\n<< ENDAPP >>\n\n");
     CloseLogFile();
-    int code = g_shell.script ? g_shell.script->FailureCode() : 0;
+    int code = g_shell.exitCode != 0                          ? g_shell.exitCode
+               : g_shell.script && g_shell.script->FailureCode() ? g_shell.script->FailureCode()
+                                                                 : 0;
     platform::Uninstall();
     return code;
 }

@@ -38,6 +38,9 @@ void DrawFrame();
 void RequestQuit();      // leave the main loop (F12, the QUIT action, signals)
 void RequestCloseBox();  // the close box: quit in the splash, else the quit screen
 bool QuitRequested();
+// Leave the main loop and end the program with this exit code (a screen that cannot
+// go on, such as the titles failing to start after the splash).
+void RequestExit(int code);
 
 // A message box owned by the game window. Headless runs write it out and answer it.
 platform::MsgResult ShowMessageBox(const std::string& text, const std::string& title,
