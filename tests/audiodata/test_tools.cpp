@@ -81,6 +81,44 @@ TEST(ScoreReader, LaysNotesPhrasesAndEffectsIntoRows) {
     EXPECT_EQ(cell(0, 1).note, 0);
 }
 
+TEST(XmWriter, FindsSustainedNotesTheScoreForgotToRelease) {
+    struct Case {
+        const char* patterns;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        // The pipe's last note would drone on through B, where channel 1 says nothing.
+        {"pattern A 4\n 1 p: c4:4\nend\npattern B 4\n 2 a: c4:4\nend\norder A B\n",
+         "pattern B channel 1 still holds p"},
+        // Released at B's start: fine.
+        {"pattern A 4\n 1 p: c4:4\nend\npattern B 4\n 1: ^:4\nend\norder A B\n", nullptr},
+        // Held on purpose by a line of the same instrument: fine.
+        {"pattern A 4\n 1 p: c4:4\nend\npattern B 4\n 1 p: r:4\nend\norder A B\n", nullptr},
+        // Another instrument's line that starts with a rest keeps the old note.
+        {"pattern A 4\n 1 p: c4:4\nend\npattern B 4\n 1 a: r:2 c4:2\nend\norder A B\n",
+         "pattern B channel 1 still holds p"},
+        // A plucked note dies by itself.
+        {"pattern A 4\n 1 a: c4:4\nend\npattern B 4\n 2 a: c4:4\nend\norder A B\n", nullptr},
+        // Round the loop: the end of B runs into A again.
+        {"pattern A 4\n 2 a: c4:4\nend\npattern B 4\n 1 p: c4:4\nend\norder A B\n",
+         "pattern A channel 1 still holds p"},
+    };
+    for (const Case& c : cases) {
+        xm::Score s;
+        std::string error;
+        ASSERT_TRUE(xm::ParseScore(std::string(kHead) + c.patterns, s, error)) << error;
+        std::vector<synth::Instrument> ins;
+        for (const auto& si : s.instruments) ins.push_back(*synth::MakeInstrument(si.recipe));
+        error.clear();
+        bool ok = xm::CheckHeldNotes(s, ins, error);
+        if (c.error) {
+            EXPECT_FALSE(ok) << c.patterns;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.patterns << " gave: " << error;
+        } else {
+            EXPECT_TRUE(ok) << c.patterns << " gave: " << error;
+        }
+    }
+}
+
 // The strongest period of x between the given lags, by autocorrelation.
 double Pitch(const std::vector<int16_t>& x, size_t from, size_t n, double lo, double hi) {
     size_t minLag = size_t(22050 / hi), maxLag = size_t(22050 / lo);

@@ -99,6 +99,7 @@ public:
             p.name = w[1];
             p.rows = v;
             p.cells.assign(static_cast<size_t>(v) * score_.channels, Cell{});
+            p.lineInstrument.assign(score_.channels, 0);
             score_.patterns.push_back(p);
             patternIndex_[w[1]] = static_cast<int>(score_.patterns.size()) - 1;
             current_ = &score_.patterns.back();
@@ -166,6 +167,9 @@ private:
             if (it == aliases_.end()) return Fail("unknown instrument " + alias);
             channelInstrument_[ch] = it->second;
         }
+        if (current_->lineInstrument[ch] == 0)
+            current_->lineInstrument[ch] =
+                channelInstrument_.count(ch) ? channelInstrument_[ch] : -1;
         std::vector<std::string> events;
         if (!Expand(std::vector<std::string>(w.begin() + first, w.end()), events, 0)) return false;
         int& row = filled_[ch];

@@ -20,7 +20,9 @@
 // Events: NOTE[:ROWS][@VOLUME] with NOTE as c4, f#3, bb5 (c4 is middle C); "r[:ROWS]"
 // holds (no new event); "^[:ROWS]" releases the note; "!Fxx" puts effect F with hex
 // parameter xx on the next event's row. Every channel line of a pattern must add up
-// to the pattern's rows.
+// to the pattern's rows. A sustained instrument's note sounds until the channel's next
+// note or "^", also into the next pattern; the writer refuses a score whose note runs
+// on into a pattern that does not carry it on (xm::CheckHeldNotes).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,8 @@ struct Cell {
 struct Pattern {
     std::string name;
     int rows = 64;
-    std::vector<Cell> cells;  // rows * channels, row-major
+    std::vector<Cell> cells;          // rows * channels, row-major
+    std::vector<int> lineInstrument;  // per channel: the instrument its line names, 0 none
 };
 
 struct ScoreInstrument {

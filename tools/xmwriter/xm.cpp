@@ -103,6 +103,41 @@ void WriteInstrument(Writer& w, const ScoreInstrument& si, const synth::Instrume
 
 }  // namespace
 
+bool CheckHeldNotes(const Score& score, const std::vector<synth::Instrument>& instruments,
+                    std::string& error) {
+    std::vector<int> held(score.channels, 0);  // the looped instrument still sounding
+    auto looped = [&](int ins) {
+        return ins >= 1 && ins <= static_cast<int>(instruments.size()) &&
+               instruments[ins - 1].loopLength > 0;
+    };
+    // The order once, then the way round from the end to the restart position.
+    std::vector<int> walk = score.order;
+    if (!score.order.empty() && score.restart >= 0 &&
+        score.restart < static_cast<int>(score.order.size()))
+        walk.push_back(score.order[score.restart]);
+    for (size_t w = 0; w < walk.size(); ++w) {
+        const Pattern& p = score.patterns[walk[w]];
+        for (int c = 0; c < score.channels; ++c) {
+            const Cell& first = p.cells[c];
+            int line = p.lineInstrument.empty() ? 0 : p.lineInstrument[c];
+            if (held[c] != 0 && first.note == 0 && line != held[c]) {
+                error = "pattern " + p.name + " channel " + std::to_string(c + 1) +
+                        " still holds " + score.instruments[held[c] - 1].alias +
+                        " from the pattern before it; release it with ^";
+                return false;
+            }
+            for (int r = 0; r < p.rows; ++r) {
+                const Cell& cell = p.cells[static_cast<size_t>(r) * score.channels + c];
+                if (cell.note == 97)
+                    held[c] = 0;
+                else if (cell.note != 0)
+                    held[c] = looped(cell.instrument) ? cell.instrument : 0;
+            }
+        }
+    }
+    return true;
+}
+
 void Tuning(double pitch, int& relativeNote, int& finetune) {
     // C-4 plays a sample at 8363 Hz; the sample sounds `pitch` at kRate.
     double t = 12.0 * std::log2((synth::kRate / pitch) * 261.6256 / 8363.0);

@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
         }
         instruments.push_back(std::move(*ins));
     }
+    if (!cv::xm::CheckHeldNotes(score, instruments, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
     if (!cv::synth::WriteFile(argv[2], cv::xm::EncodeXm(score, instruments))) {
         std::fprintf(stderr, "xmwriter: cannot write %s\n", argv[2]);
         return 1;
