@@ -11,7 +11,7 @@
 namespace cv::knightgen {
 
 constexpr int kHorseW = 208, kHorseH = 112, kHorseFrames = 21;
-constexpr int kRiderW = 112, kRiderH = 112, kRiderFrames = 24;
+constexpr int kRiderW = 128, kRiderH = 112, kRiderFrames = 24;
 constexpr int kArmW = 96, kArmH = 96, kRightArmFrames = 3, kLeftArmFrames = 5;
 constexpr int kLanceW = 300, kLanceH = 256, kLanceFrames = 6;
 constexpr int kShieldW = 64, kShieldH = 64, kShieldFrames = 8;

@@ -63,7 +63,7 @@ void SurcoatPattern(cairo_t* cr, const Armour& a, double len) {
 void Plume(cairo_t* cr, Pt head, double tilt, uint32_t colour) {
     const Pt base = head + Rotate({-5, -9}, tilt);
     for (int i = 0; i < 3; ++i) {
-        const Pt tip = base + Rotate({-16.0 - 3 * i, -10.0 + 6 * i}, tilt);
+        const Pt tip = base + Rotate({-14.0 - 3 * i, -10.0 + 6 * i}, tilt);
         const Pt mid = base + Rotate({-6.0 - i, -14.0 + 4 * i}, tilt);
         cairo_new_path(cr);
         MoveTo(cr, base);

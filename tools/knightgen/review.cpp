@@ -248,12 +248,14 @@ void DrawScene(Screen& s, Library& lib, const Weather& w, const Knight& k0, cons
     s.Tiled(lib.Get(std::string("level/weather/") + w.back, 1), 400, 235, 25);
     s.Tiled(lib.Get(std::string("level/weather/") + w.mid, 1), 400, 230, 15);
     s.Tiled(lib.Get(std::string("level/weather/") + w.fore, 1), 400, 280, 5);
-    s.World(lib.Get("level/tent", 1), 0, -560, 200, 6);
-    s.World(lib.Get("level/tent", 1), 0, 560, 200, 6, true);
-    // knight 1 behind the barrier, knight 0 in front of it
-    DrawKnight(s, lib, k1, s.WorldToScreen(x1, 4), 220, true);
-    s.Tiled(lib.Get(std::string("level/weather/") + w.tilt, 1), 0, 264, 4);
-    DrawKnight(s, lib, k0, s.WorldToScreen(x0, 4), 220, false);
+    if (lists) {
+        s.World(lib.Get("level/tent", 1), 0, -560, 200, 6);
+        s.World(lib.Get("level/tent", 1), 0, 560, 200, 6, true);
+        // knight 1 behind the barrier, knight 0 in front of it
+        DrawKnight(s, lib, k1, s.WorldToScreen(x1, 4), 220, true);
+        s.Tiled(lib.Get(std::string("level/weather/") + w.tilt, 1), 0, 264, 4);
+        DrawKnight(s, lib, k0, s.WorldToScreen(x0, 4), 220, false);
+    }
     if (w.rain)
         for (int i = 0; i < 30; ++i)
             s.Blit(lib.Get("level/raindrop", 1), 0, (i * 233) % 700, 70 + (i * 53) % 229);
@@ -458,6 +460,23 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
             DrawKnight(s, lib, k, x, y, false);
         }
         ok &= SavePng(s.img, o + "rider_poses.png", 1);
+        // the riding poses up close, on the standing horse
+        Screen z(6 * 130, 130);
+        z.Gradient(0x6AA8F0, 0xD0E4FF);
+        for (int f = 0; f < 6; ++f) {
+            Knight k;
+            k.armour = 20;
+            k.shield = 20;
+            k.horse = 9;
+            k.character = 1;
+            k.riderFrame = f;
+            k.horseFrame = 20;
+            k.rightArm = f == 4 ? 1 : 0;
+            k.leftArm = f == 3 ? 3 : f == 4 ? 4 : 0;
+            k.lanceShown = false;
+            DrawKnight(z, lib, k, 40 + f * 130, 85, false);
+        }
+        ok &= SavePng(z.img, o + "rider_poses_zoom.png", 3);
     }
 
     // the tiltyard scenes
@@ -499,6 +518,20 @@ bool WriteReview(const std::vector<Item>& items, const std::string& baseDir,
         Screen s;
         DrawScene(s, lib, *w, a, b, -520, 520);
         ok &= SavePng(s.img, o + std::string("scene_") + w->name + ".png", 2);
+    }
+    {
+        // the titles: horse1 galloping on the spot at (100, 220) with the view at 200,
+        // and the creatures crossing
+        Screen s;
+        s.viewX = 200;
+        Knight none;
+        DrawScene(s, lib, noon, none, none, 0, 0, false);
+        s.World(lib.Get("character/horse/horse1", 21), 4, 100, 220, 4);
+        s.World(lib.Get("specfx/bird", 2), 0, 700, 110, 5);
+        s.World(lib.Get("specfx/bee", 2), 1, 900, 235, 5);
+        s.World(lib.Get("specfx/butterfly", 4), 0, 1100, 245, 5);
+        s.Console();
+        ok &= SavePng(s.img, o + "scene_titles.png", 2);
     }
     {
         // the challenge screen's portraits
