@@ -223,7 +223,7 @@ struct Weather {
 };
 
 void DrawScene(Screen& s, Library& lib, const Weather& w, const Knight& k0, const Knight& k1,
-               double x0, double x1) {
+               double x0, double x1, bool lists = true) {
     s.Gradient(w.skyTop, w.skyBottom);
     if (w.stars)
         for (int i = 0; i < 32; ++i)
