@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cvutil/cvu_lifetoken.h"
 #include "cvdx/cvdx_mixer.h"
 #include "cvdx/cvdx_music.h"
+#include "cvutil/cvu_lifetoken.h"
 
 namespace cv {
 
