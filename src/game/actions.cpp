@@ -47,6 +47,9 @@ bool IsSafeInstallPath(const std::string& relative) {
 
 bool ActionChangeGameMode(const ActionArgs* args) {
     if (!args) return false;
+    // The splash hands its sprites and script to the titles itself; a console button
+    // must not cut that short.
+    if (GameState == kStateSplash) return false;
     if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
     if (SetGameState(args->number)) return true;
     ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,

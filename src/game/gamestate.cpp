@@ -33,6 +33,7 @@ void UnregisterAllGameStates() {
 }
 
 void SetStateTrace(bool on) { g_trace = on; }
+bool StateTraceEnabled() { return g_trace; }
 
 void ClearGameState() {
     CurrentHooks = GameStateHooks{};

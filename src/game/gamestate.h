@@ -57,5 +57,6 @@ void ClearGameState();
 
 // Traces "state: OLD -> NEW" on standard error (headless runs and --verbose).
 void SetStateTrace(bool on);
+bool StateTraceEnabled();
 
 }  // namespace cv

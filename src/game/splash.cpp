@@ -203,6 +203,9 @@ void ActOnPhase() {
 void Update() {
     CVDX_FillSurface(*BackBuffer, 0, 0, 0);
     Tasks.Run();
+    // Headless runs and --verbose trace each stage with its tick, for tests and timing.
+    if (StateTraceEnabled() && (g_splash.phase & 1))
+        Trace("splash: phase %d at tick %u\n", static_cast<int>(g_splash.phase), StateTicks);
     ActOnPhase();
 }
 
