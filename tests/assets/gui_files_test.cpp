@@ -198,9 +198,12 @@ GuiFile Load(const std::string& file) {
 }
 
 TEST(GuiFiles, AreAsciiWithoutByteOrderMarkAndShortLines) {
-    for (const char* file : kFiles) {
+    // The credits the installation carries follow the same text rules.
+    std::vector<std::string> files = {"CREDITS"};
+    for (const char* file : kFiles) files.push_back(std::string("brc/") + file);
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const std::string text = ReadText(BaseDir() + "brc/" + file);
+        const std::string text = ReadText(BaseDir() + file);
         ASSERT_FALSE(text.empty());
         size_t lineStart = 0;
         for (size_t i = 0; i <= text.size(); ++i) {
