@@ -11,6 +11,7 @@
 
 #include "cvdx/cvdx_wav.h"
 #include "sfxgen/instruments.h"
+#include "sfxgen/sounds.h"
 #include "sfxgen/wav.h"
 #include "xmwriter/score.h"
 #include "xmwriter/xm.h"
@@ -216,6 +217,13 @@ TEST(Instruments, SustainedLoopsJoinWithoutASeam) {
             std::fabs(ins.data[ins.loopStart] - ins.data[ins.loopStart + ins.loopLength - 1]);
         EXPECT_LE(seam, largest) << name;
     }
+}
+
+TEST(Sounds, EveryRecipeGivesTheSameSamplesEachTime) {
+    // The build is deterministic only if no recipe draws on state left by another.
+    for (const synth::SampleSet& set : synth::SampleSets())
+        for (const synth::SoundRecipe& r : set.sounds)
+            EXPECT_TRUE(r.make() == r.make()) << set.name << "/" << r.name;
 }
 
 TEST(WavWriter, FilesReadBackThroughTheGamesLoader) {
