@@ -271,8 +271,8 @@ Buffer Modal(const std::vector<Mode>& modes, double seconds, Rng& rng) {
 
 Buffer Pluck(double freq, double seconds, double brightness, double decay, Rng& rng) {
     // The two-point average adds half a sample of delay; the rest is whole samples,
-    // so the pitch is kRate / (delay + 0.5). Callers that need exact tuning choose
-    // a frequency with a whole delay (see PluckFrequency users).
+    // so the pitch is kRate / (delay + 0.5). Callers that need exact tuning (the
+    // instruments) choose a frequency whose delay is whole.
     size_t delay = std::max<size_t>(2, static_cast<size_t>(std::lround(kRate / freq - 0.5)));
     double rho = std::pow(10.0, -3.0 / (decay * freq));
     std::vector<double> line(delay);
