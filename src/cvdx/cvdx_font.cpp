@@ -364,6 +364,18 @@ void TextList::Clear() {
     cursor_ = 0;
 }
 
+bool TextList::Remove(const TextItem* item) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].get() != item) continue;
+        // Keep an enumeration in progress on the item that would have come next.
+        const size_t fromNewest = items_.size() - 1 - i;
+        if (fromNewest < cursor_ && cursor_ > 0) --cursor_;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
 TextItem* TextList::Next() {
     if (cursor_ >= items_.size()) return nullptr;
     return items_[items_.size() - 1 - cursor_++].get();

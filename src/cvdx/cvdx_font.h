@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cvdx/cvdx_surface.h"
+#include "cvutil/cvu_lifetoken.h"
 
 namespace cv {
 
@@ -149,6 +150,8 @@ public:
     // None unless the item was made with one.
     ClipRecord* Clip() { return clip_ ? &*clip_ : nullptr; }
     void SetClip(const ClipRecord& clip) { clip_ = clip; }
+    // Expires when the item is destroyed; GUI elements watch their labels with it.
+    const LifeToken& Token() const { return token_; }
 
     int16_t x = 0;  // as the alignment takes it
     int16_t y = 0;  // vertical centre of the first line
@@ -160,6 +163,7 @@ private:
     // tests; returns the flag of the failing test, or 0 when the glyph is accepted.
     uint32_t ApplyClip(Rect& dest, int index);
 
+    LifeToken token_;
     std::optional<ClipRecord> clip_;
     std::vector<char> buffer_ = std::vector<char>(1, 0);
     int length_ = 0;
@@ -176,6 +180,8 @@ public:
     void Tick();
     void Draw(Surface& destination);
     void Clear();
+    // Takes one item out and destroys it; false when it is not in the list.
+    bool Remove(const TextItem* item);
     int Count() const { return static_cast<int>(items_.size()); }
 
     // Enumeration, newest first.

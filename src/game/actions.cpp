@@ -11,6 +11,7 @@
 #include "cvutil/cvu_paths.h"
 #include "game/gamestate.h"
 #include "game/profiles.h"
+#include "game/scenery.h"
 #include "game/tiltmatch.h"
 #include "platform/platform.h"
 
@@ -50,6 +51,13 @@ bool ActionChangeGameMode(const ActionArgs* args) {
     // The splash hands its sprites and script to the titles itself; a console button
     // must not cut that short.
     if (GameState == kStateSplash) return false;
+    // A number that names no state is refused before the old screen is left, so its
+    // elements stay valid; the failure is reported like any other.
+    if (args->number < kFirstState || args->number > kLastState) {
+        ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
+                       platform::MsgIcon::Error);
+        return false;
+    }
     if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
     if (SetGameState(args->number)) return true;
     ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
@@ -62,7 +70,7 @@ bool ActionQuit(const ActionArgs* args) {
     if (CurrentHooks.Leave) CurrentHooks.Leave();
     // Sprites point into texture pixels, and one more frame is drawn before the loop
     // ends: they go first.
-    Sprites().Clear();
+    ClearSpritesAndEffects();
     Textures().FreeAll();
     Audio().ReleaseAllSound();
     ClearGameState();
@@ -105,6 +113,15 @@ bool ActionChangeVolume(const ActionArgs* args) {
     if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
     if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
     return false;
+}
+
+void RegisterGameActions() {
+    RegisterGuiAction("CHANGEGAMEMODE", &ActionChangeGameMode);
+    RegisterGuiAction("QUIT", &ActionQuit);
+    RegisterGuiAction("OPENFILE", &ActionOpenFile);
+    RegisterGuiAction("OPENWEBSITE", &ActionOpenWebsite);
+    RegisterGuiAction("SELECTPROFILE", &ActionSelectProfile);
+    RegisterGuiAction("CHANGEVOLUME", &ActionChangeVolume);
 }
 
 }  // namespace cv

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace cv {
+#include "cvdx/cvdx_guiactions.h"
 
-struct ActionArgs {
-    int32_t number = 0;
-    std::string text;
-};
+namespace cv {
 
 bool ActionChangeGameMode(const ActionArgs* args);
 bool ActionQuit(const ActionArgs* args);
@@ -18,6 +15,9 @@ bool ActionOpenFile(const ActionArgs* args);
 bool ActionOpenWebsite(const ActionArgs* args);
 bool ActionSelectProfile(const ActionArgs* args);
 bool ActionChangeVolume(const ActionArgs* args);
+
+// Installs the handlers above as the GUI's action words.
+void RegisterGameActions();
 
 // Integer value of text: leading blanks, optional sign, decimal digits; 0 when none.
 int32_t LeadingInteger(const std::string& text);

@@ -1,10 +1,15 @@
 #include "game/screen_gui.h"
 
+#include "cvdx/cvdx_gui.h"
+
 namespace cv {
 
-bool LoadScreenGui(const std::string&) {
-    return true;
+bool LoadScreenGui(const std::string& path) {
+    return TheGui().Load(path);
 }
-void TickScreenGui() {}
+
+void TickScreenGui() {
+    if (!TheGui().Tick()) TheGui().ProcessInput();
+}
 
 }  // namespace cv

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
 #include "cvdx/cvdx_input.h"
 #include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_sound.h"
@@ -18,10 +20,12 @@
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_trig.h"
 #include "game/gamestate.h"
+#include "game/guitools.h"
 #include "game/incoming.h"
 #include "game/mailer.h"
 #include "game/profiles.h"
 #include "game/records.h"
+#include "game/scenery.h"
 #include "game/screens.h"
 #include "game/script.h"
 #include "game/settings.h"
@@ -185,6 +189,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
             o.audioOut = absolute(o.audioOut);
         } else if (!optionsDone && a == "--clock") {
             value(o.clock);
+        } else if (!optionsDone && a == "--check-gui") {
+            o.checkGui = true;
+        } else if (o.checkGui) {
+            // A file that exists from here is taken from here; any other name is looked
+            // for in the base directory.
+            std::error_code ec;
+            const std::string here = absolute(a);
+            o.checkGuiFiles.push_back(std::filesystem::exists(here, ec) ? here : a);
         } else {
             // The rest is the received file's path, taken whole: a launcher that split a
             // path at its spaces gets them back.
@@ -201,6 +213,7 @@ void RunTick() {
     if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
     if (CurrentHooks.Update) CurrentHooks.Update();
     Audio().Tick();
+    TickScenery();
     Sprites().Tick();
     Texts().Tick();
     ++StateTicks;
@@ -210,10 +223,13 @@ void DrawFrame() {
     if (BackBuffer) Sprites().Draw(*BackBuffer);
     if (BackBuffer) Texts().Draw(*BackBuffer);
     if (CurrentHooks.Draw) CurrentHooks.Draw();
+    if (BackBuffer) Cursors().DrawCurrent(*BackBuffer);
+    TheGui().DrawCaret();
     CVDX_Flip();
 }
 
 int RunGame(const CommandLine& o) {
+    if (o.checkGui) return RunGuiCheck(o.checkGuiFiles, o.settingsPath);
     g_shell = Shell();
     SetDebugOutput(o.verbose || o.headless);
     SetStateTrace(o.verbose || o.headless);
@@ -232,6 +248,7 @@ int RunGame(const CommandLine& o) {
         if (ParseClock(o.clock, fixed)) platform::Get().OverrideClock(fixed);
     }
     RegisterMailScriptCommands();  // before the script is checked
+    InstallGuiToolkit();           // action words before any GUI file, commands before the script
     if (!o.scriptPath.empty()) {
         g_shell.script = std::make_unique<ScriptRunner>();
         std::string error;
@@ -329,7 +346,7 @@ int RunGame(const CommandLine& o) {
                        platform::MsgIcon::Error);
         // The splash is left while the subsystems it uses still exist.
         if (CurrentHooks.Leave) CurrentHooks.Leave();
-        Sprites().Clear();
+        ClearSpritesAndEffects();
         Textures().FreeAll();
         ClearGameState();
         Audio().ReleaseAllSound();
@@ -345,6 +362,7 @@ int RunGame(const CommandLine& o) {
 
     // Before the loop.
     p.ShowSystemCursor(false);
+    Cursors().Select("defaultcur");
 
     // 12.
     MainLoop();
@@ -352,8 +370,10 @@ int RunGame(const CommandLine& o) {
     // Shutdown.
     SaveProfiles(kProfilesFile);
     FreeProfiles();
-    Sprites().Clear();
+    Cursors().DestroyAll();
+    ClearSpritesAndEffects();
     Texts().Clear();
+    TheGui().Clear();
     Textures().FreeAll();
     Audio().ReleaseAllSound();
     ClearGameState();

@@ -26,6 +26,9 @@ const char* kUsage =
     "  --audio-out FILE  headless: write the mixed audio to a WAV file\n"
     "  --no-audio        headless: behave as without an audio device\n"
     "  --clock TIME      fix the wall clock, \"YYYY-MM-DD HH:MM[:SS]\" in UTC\n"
+    "  --check-gui [FILE...]  check GUI description files (default: every brc/*.brc)\n"
+    "                    against the installed pictures, sounds and fonts; exit 1 when\n"
+    "                    a reference does not resolve\n"
     "  --version         print the version and exit\n"
     "  --help            print this text and exit\n";
 

@@ -1,0 +1,65 @@
+// The text box: typed entry (addresses, aliases, chat lines) and read-only or
+// scrolling text. Typing, deleting and the caret always work at the end of the string;
+// the clipboard is the desktop's (UTF-8), the text the game's own single bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
+
+namespace cv {
+
+constexpr int kTextBoxStorage = 260;
+constexpr uint32_t kTextBoxWrap = kClipWrap;  // kept in the text's clip record
+
+class GuiTextBox : public GuiElement {
+public:
+    void OnHover(int, int) override;
+    bool OnPress(bool, int, int) override { return Press(); }
+    bool Parse(GuiReader& r) override;
+    bool Tick() override;
+    void SetHoverCursor() override;
+    void Activate() override;
+    void Deactivate() override;
+    bool SetProperty(std::string_view prop, GuiReader& r) override;
+    using GuiElement::SetProperty;
+    bool SetFlag(std::string_view word) override;
+    void MoveTo(int nx, int ny) override;
+    std::string Caption() const override { return std::string(Text()); }
+
+    // False (text unchanged) when longer than the maximum length.
+    bool SetText(std::string_view text);
+    std::string_view Text() const;
+    int Length() const { return length_; }
+    int MaxLength() const { return maxLength_; }
+    void HandleKeys();
+    void DrawCaret(int r, int g, int b);
+    TextItem* Item() const { return text_.Get(); }
+    bool Wraps() const;
+    // Where the text rests when it does not scroll.
+    int RestingPlace();
+
+private:
+    void ResetClip();
+    void Place();
+    bool Scrolling() const { return (flags & (kGuiScrollLeft | kGuiScrollRight)) != 0; }
+    int CharWidth() const;
+    int LineHeight() const;
+    int SpacingOf() const;
+    void CopyToClipboard() const;
+    bool PasteFromClipboard();
+
+    Watched<TextItem> text_;
+    int32_t length_ = 0;
+    int16_t maxLength_ = kTextBoxStorage;
+};
+
+// The desktop's UTF-8 as the game's text: up to the first line break, at most maxChars,
+// only the characters the fonts can draw (32 to 126).
+std::string ClipboardToGameText(std::string_view utf8, size_t maxChars);
+// The game's single bytes as UTF-8 (bytes from 0x80 on as Latin-1).
+std::string GameTextToUtf8(std::string_view text);
+
+}  // namespace cv
