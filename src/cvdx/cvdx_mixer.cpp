@@ -134,7 +134,8 @@ void Mixer::MixVoice(Voice& v, int32_t* acc, int count) {
         const int32_t a = s[at];
         const int32_t b = at + 1 < n ? s[at + 1] : (v.loop ? s[0] : a);
         const int32_t frac = static_cast<int32_t>((v.position >> 16) & 0xFFFF);
-        const int32_t value = a + (((b - a) * frac) >> 16);
+        // The step between neighbours spans up to 65535, so the product needs 64 bits.
+        const int32_t value = a + static_cast<int32_t>((int64_t{b - a} * frac) >> 16);
         acc[i] += (value * v.gain) >> 16;
         v.position += v.step;
     }

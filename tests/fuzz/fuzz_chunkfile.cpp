@@ -1,25 +1,28 @@
 // The chunked data file, read from a buffer and from a file, then written back.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/fuzz_env.h"
 #include "mail/chunkfile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace cvfuzz {
+
+int RunChunkfile(const uint8_t* data, size_t size) {
     cv::ChunkFile f;
     f.ReadFromBuffer({data, size});
     std::vector<uint8_t> image = f.WriteToVector();
     cv::ChunkFile g;
     g.ReadFromBuffer(image);
-    if (g.Count() != f.Count()) __builtin_trap();
-    static const std::string path = "/tmp/fuzz_chunkfile_" + std::to_string(getpid());
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
+    FUZZ_CHECK(g.Count() == f.Count());
+    static const std::string path = ScratchDir("chunkfile") + "in.cvdf";
+    if (WriteBytes(path, {data, size})) {
         cv::ChunkFile h;
         h.ReadFromFile(path);
-        if (h.Count() != f.Count()) __builtin_trap();
+        FUZZ_CHECK(h.Count() == f.Count());
     }
     return 0;
 }
+
+}  // namespace cvfuzz
+
+CVFUZZ_ENTRY(cvfuzz::RunChunkfile)

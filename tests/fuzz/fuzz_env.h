@@ -1,0 +1,69 @@
+// What the fuzz targets share: a private scratch folder per process, the installation
+// and user directories inside it, and small whole-file helpers.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace cvfuzz {
+
+// /tmp/cv_fuzz_<name>_<pid>/, created once; removed at exit so parallel jobs leave
+// nothing behind.
+inline const std::string& ScratchDir(const char* name) {
+    static const std::string dir = [name] {
+        std::string d = std::string("/tmp/cv_fuzz_") + name + "_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(d);
+        static struct Remover {
+            std::string path;
+            ~Remover() {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        } remover{d};
+        return d;
+    }();
+    return dir;
+}
+
+inline bool WriteBytes(const std::string& path, std::span<const uint8_t> bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A property every input must keep. In a fuzz target a broken one fails the input the
+// way a sanitizer report would (libFuzzer keeps it as a crash); where the tests replay
+// the saved cases (CVFUZZ_NO_ENTRY) it throws, so the case fails by name.
+struct CheckFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+#ifdef CVFUZZ_NO_ENTRY
+#define CVFUZZ_ENTRY(run)
+inline void CheckAt(bool condition, const char* what) {
+    if (!condition) throw CheckFailed(what);
+}
+#else
+#define CVFUZZ_ENTRY(run)                                                     \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        return run(data, size);                                               \
+    }
+inline void CheckAt(bool condition, const char*) {
+    if (!condition) __builtin_trap();
+}
+#endif
+#define CV_FUZZ_STR2(x) #x
+#define CV_FUZZ_STR(x) CV_FUZZ_STR2(x)
+// FUZZ_CHECK(condition): the condition and its line go into the failure.
+#define FUZZ_CHECK(condition) \
+    ::cvfuzz::CheckAt((condition), __FILE__ ":" CV_FUZZ_STR(__LINE__) ": " #condition)
+
+}  // namespace cvfuzz
