@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <random>
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
@@ -13,15 +13,8 @@
 namespace cv {
 namespace {
 
-// Random frames come from one fixed-seed source, so headless runs repeat exactly.
-std::minstd_rand& Random() {
-    static std::minstd_rand rng(20260101);
-    return rng;
-}
-
-int RandomBelow(int n) {
-    return n > 0 ? static_cast<int>(Random()() % static_cast<unsigned>(n)) : 0;
-}
+// Random frames come from the engine's one generator, so a seeded run repeats exactly.
+int RandomBelow(int n) { return CVDX_RandomBelow(n); }
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
