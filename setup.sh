@@ -4,6 +4,8 @@
 #   bash setup.sh test    build and run every test
 #   bash setup.sh build   only build
 # Environment: BUILD_DIR (default build), CV_SANITIZE=1 for an ASan+UBSan build.
+# test also runs the tests again in an ASan+UBSan build (BUILD_DIR-asan) and each fuzz
+# target for CV_FUZZ_SECONDS (default 7) in BUILD_DIR-fuzz; CV_HARDENING=0 skips both.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,6 +45,20 @@ case "$mode" in
     ;;
   test)
     ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+    if [ "${CV_SANITIZE:-0}" != 1 ] && [ "${CV_HARDENING:-1}" = 1 ]; then
+      # The same tests under ASan+UBSan with leak checking, on the data the first build
+      # made; then every fuzz target for a few seconds on its seeds and saved cases.
+      asan_dir="${build_dir}-asan"
+      echo "== Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, leak checks): $asan_dir"
+      cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCV_SANITIZE=ON \
+        -DCV_BENCHMARKS=OFF -DCV_DATA_FROM="$(realpath "$build_dir")/game" >/dev/null
+      cmake --build "$asan_dir"
+      ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
+        ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" "$@"
+      echo "== Fuzz targets, ${CV_FUZZ_SECONDS:-7} s each"
+      FUZZ_BUILD_DIR="${build_dir}-fuzz" bash tests/fuzz/run_fuzzers.sh "${CV_FUZZ_SECONDS:-7}"
+    fi
     ;;
   build)
     ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60) on its seed
-# corpus. New corpus entries stay in the build folder; crashes land in
-# BUILD/artifacts/<target>/ and fail the run.
+# corpus and its saved cases (tests/hardening/cases/<target>/). New corpus entries stay
+# in the build folder; an input that finds a fault lands in BUILD/artifacts/<target>/ and
+# fails the run: minimise it (-minimize_crash=1), fix the cause and add it to the cases.
 #   bash tests/fuzz/run_fuzzers.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,16 +16,21 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake --build "$build" --target fuzz_seeds "${targets[@]}"
 "$build/bin/fuzz_seeds" "$build/seeds"
-status=0
+passed=0; failed=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"; artifacts="$build/artifacts/$t/"
   mkdir -p "$corpus" "$artifacts"
-  seeds="$build/seeds/$t"; [ -d "$seeds" ] || seeds=""
+  dirs=()
+  for d in "$build/seeds/$t" "tests/hardening/cases/$t"; do [ -d "$d" ] && dirs+=("$d"); done
   echo "== $t: ${secs}s"
-  if ! "$build/bin/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" $seeds 2>"$build/$t.log"; then
-    echo "!! $t found a fault; see $build/$t.log and $artifacts"; status=1
+  if "$build/bin/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+       -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" "${dirs[@]}" \
+       >"$build/$t.log" 2>&1; then
+    passed=$((passed + 1))
+  else
+    echo "!! $t found a fault; see $build/$t.log and $artifacts"; failed=$((failed + 1))
   fi
   grep -E "stat::number_of_executed_units|cov:" "$build/$t.log" | tail -2 || true
 done
-exit $status
+echo "fuzz: $passed passed, $failed failed"
+((failed == 0))
