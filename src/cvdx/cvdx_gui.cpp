@@ -93,9 +93,28 @@ bool GuiSameWord(std::string_view a, std::string_view b) {
 
 // -------------------------------------------------------------------------- reader
 
+namespace {
+
+// Over-long words are cut by the word reader; say so, as a modder would want to know.
+void NoteCut(const GuiReader& r, size_t start, const std::string& out) {
+    if (out.size() < kTokenMax) return;
+    size_t first = start;
+    while (first < r.pos &&
+           (IsSpaceOrTab(r.text[first]) || r.text[first] == '\n' || r.text[first] == '\r'))
+        ++first;
+    if (r.pos - first > out.size())
+        r.Problem(first, "word longer than " + std::to_string(kTokenMax) + " characters cut",
+                  false);
+}
+
+}  // namespace
+
 bool GuiReader::Word(std::string& out) {
     if (pos >= text.size()) return false;
-    return ReadToken(text, out, false, pos);
+    const size_t start = pos;
+    if (!ReadToken(text, out, false, pos)) return false;
+    NoteCut(*this, start, out);
+    return true;
 }
 
 std::string GuiReader::RestOfLine() {
@@ -103,7 +122,9 @@ std::string GuiReader::RestOfLine() {
     std::string out;
     if (pos >= text.size() || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\0')
         return out;
+    const size_t start = pos;
     if (!ReadToken(text, out, true, pos)) out.clear();
+    NoteCut(*this, start, out);
     return out;
 }
 

@@ -19,7 +19,7 @@ struct CommandLine {
     std::string audioOut;
     bool noAudio = false;      // headless: behave as without an audio device
     std::string clock;         // "YYYY-MM-DD HH:MM[:SS]" UTC, fixes the wall clock
-    bool checkGui = false;                // --check-gui: check GUI files and exit
+    bool checkGui = false;     // --check-gui: check GUI files and exit
     std::vector<std::string> checkGuiFiles;  // its files (none: every brc/*.brc)
     std::string receivedFile;  // whole text of the remaining arguments
     std::string error;         // set when the options themselves are malformed
