@@ -20,6 +20,7 @@
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_trig.h"
 #include "game/gamestate.h"
+#include "game/banner.h"
 #include "game/guitools.h"
 #include "game/incoming.h"
 #include "game/mailer.h"
@@ -249,6 +250,7 @@ int RunGame(const CommandLine& o) {
     }
     RegisterMailScriptCommands();  // before the script is checked
     InstallGuiToolkit();           // action words before any GUI file, commands before the script
+    InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
         g_shell.script = std::make_unique<ScriptRunner>();
         std::string error;

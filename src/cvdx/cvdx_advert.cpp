@@ -1,0 +1,220 @@
+#include "cvdx/cvdx_advert.h"
+
+#include <libmng.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_file.h"
+#include "cvutil/cvu_log.h"
+#include "platform/platform.h"
+
+namespace cv {
+namespace {
+
+AdvertSprite* Owner(mng_handle h) {
+    return static_cast<AdvertSprite*>(mng_get_userdata(h));
+}
+
+// libmng expects zero-filled memory from its allocator.
+mng_ptr MNG_DECL Allocate(mng_size_t length) {
+    return std::calloc(1, length);
+}
+void MNG_DECL Free(mng_ptr p, mng_size_t) {
+    std::free(p);
+}
+
+mng_bool MNG_DECL OpenStreamCb(mng_handle h) {
+    return Owner(h)->OpenStream() ? MNG_TRUE : MNG_FALSE;
+}
+mng_bool MNG_DECL CloseStreamCb(mng_handle h) {
+    Owner(h)->CloseStream();
+    return MNG_TRUE;
+}
+mng_bool MNG_DECL ReadDataCb(mng_handle h, mng_ptr buffer, mng_uint32 length, mng_uint32p read) {
+    *read = Owner(h)->ReadData(buffer, length);
+    return MNG_TRUE;
+}
+// The platform's clock: the virtual one in a headless run, so banners replay alike.
+mng_uint32 MNG_DECL TickCountCb(mng_handle) {
+    return platform::Installed() ? platform::Get().TickCount() : 0;
+}
+mng_bool MNG_DECL SetTimerCb(mng_handle h, mng_uint32 ms) {
+    Owner(h)->SetTimer(ms);
+    return MNG_TRUE;
+}
+mng_bool MNG_DECL ProcessHeaderCb(mng_handle h, mng_uint32 width, mng_uint32 height) {
+    return Owner(h)->ProcessHeader(width, height) ? MNG_TRUE : MNG_FALSE;
+}
+mng_ptr MNG_DECL CanvasLineCb(mng_handle h, mng_uint32 line) {
+    return Owner(h)->CanvasLine(line);
+}
+mng_bool MNG_DECL RefreshCb(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
+    return Owner(h)->Refresh() ? MNG_TRUE : MNG_FALSE;
+}
+
+// The folders are the platform's and may hold capitals; only the banner's own name is
+// the game's and is compared without regard to case.
+std::string LowerFileName(std::string path) {
+    const size_t slash = path.find_last_of('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
+        path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+    return path;
+}
+
+}  // namespace
+
+AdvertSprite::~AdvertSprite() {
+    Release();
+}
+
+void AdvertSprite::Release() {
+    if (handle_) {
+        mng_handle h = static_cast<mng_handle>(handle_);
+        mng_cleanup(&h);
+        handle_ = nullptr;
+    }
+    CloseStream();
+    canvas_.clear();
+    canvas_.shrink_to_fit();
+    frameSurface.reset();
+    work.reset();
+}
+
+bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
+                          const std::string& path) {
+    Release();
+    Begin(x0, y0, depth0, 1, flags0 | kSpriteAdvert);
+    // No texture behind the banner: the canvas is converted into the frame directly.
+    flags &= ~kSpriteFrameChanged;
+    displayStatus_ = -1;
+    finished_ = false;
+    refreshes_ = 0;
+    fileName_ = LowerFileName(path + ".mng");
+
+    mng_handle h = mng_initialize(this, Allocate, Free, MNG_NULL);
+    if (!h) {
+        LogMessage("Could not initialise MNG library for file %s\n", path.c_str());
+        std::exit(1);
+    }
+    handle_ = h;
+    const bool installed = mng_setcb_openstream(h, OpenStreamCb) == MNG_NOERROR &&
+                           mng_setcb_closestream(h, CloseStreamCb) == MNG_NOERROR &&
+                           mng_setcb_readdata(h, ReadDataCb) == MNG_NOERROR &&
+                           mng_setcb_gettickcount(h, TickCountCb) == MNG_NOERROR &&
+                           mng_setcb_settimer(h, SetTimerCb) == MNG_NOERROR &&
+                           mng_setcb_processheader(h, ProcessHeaderCb) == MNG_NOERROR &&
+                           mng_setcb_getcanvasline(h, CanvasLineCb) == MNG_NOERROR &&
+                           mng_setcb_refresh(h, RefreshCb) == MNG_NOERROR;
+    if (!installed || mng_read(h) != MNG_NOERROR || canvas_.empty()) {
+        LogMessage("Could not read from mng file %s\n", fileName_.c_str());
+        Release();
+        fileName_.clear();
+        return false;
+    }
+    CloseStream();  // read whole; from now on only the canvas is used
+    return true;
+}
+
+bool AdvertSprite::OpenStream() {
+    auto bytes = ReadWholeFile(fileName_);
+    if (!bytes || bytes->size() - 1 > kAdvertMaxFileBytes) {
+        LogMessage("Unable to open '%s'\n", fileName_.c_str());
+        return false;
+    }
+    file_ = std::move(*bytes);
+    file_.pop_back();  // the spare terminating byte
+    filePos_ = 0;
+    fileOpen_ = true;
+    return true;
+}
+
+void AdvertSprite::CloseStream() {
+    fileOpen_ = false;
+    file_.clear();
+    file_.shrink_to_fit();
+    filePos_ = 0;
+}
+
+uint32_t AdvertSprite::ReadData(void* buffer, uint32_t length) {
+    if (!fileOpen_ || !buffer) return 0;
+    const size_t n = std::min<size_t>(length, file_.size() - filePos_);
+    std::memcpy(buffer, file_.data() + filePos_, n);
+    filePos_ += n;
+    return static_cast<uint32_t>(n);
+}
+
+void AdvertSprite::SetTimer(uint32_t milliseconds) {
+    // Counted down by the sprite manager in ticks of 30 ms.
+    startDelay = static_cast<int>(std::min<uint32_t>(milliseconds / 30, 1u << 20));
+}
+
+bool AdvertSprite::ProcessHeader(uint32_t w, uint32_t h) {
+    if (w < 1 || h < 1 || w > kAdvertMaxSide || h > kAdvertMaxSide) {
+        LogMessage("MNG banner %s of %ux%u pixels refused\n", fileName_.c_str(), w, h);
+        return false;
+    }
+    width = static_cast<int>(w);
+    frameHeight = static_cast<int>(h);
+    canvas_.assign(static_cast<size_t>(w) * h * 3, 0);
+    if (mng_set_canvasstyle(static_cast<mng_handle>(handle_), MNG_CANVAS_RGB8) != MNG_NOERROR)
+        return false;
+    frameSurface = CVDX_CreateSurface(width, frameHeight);
+    if (!frameSurface || !MakeWorkSurface()) {
+        CVDX_LOG_DX_ERROR(DDERR_OUTOFMEMORY);
+        frameSurface.reset();
+        canvas_.clear();
+        return false;
+    }
+    return true;
+}
+
+uint8_t* AdvertSprite::CanvasLine(uint32_t line) {
+    if (canvas_.empty() || line >= static_cast<uint32_t>(frameHeight)) return nullptr;
+    return canvas_.data() + static_cast<size_t>(line) * width * 3;
+}
+
+bool AdvertSprite::Refresh() {
+    if (!frameSurface || canvas_.empty()) return false;
+    const int result = CVDX_UploadImage(*frameSurface, canvas_.data(), width, frameHeight);
+    if (result != DD_OK) {
+        CVDX_LOG_DX_ERROR(result);
+        return false;
+    }
+    ++refreshes_;
+    return true;
+}
+
+void AdvertSprite::Advance() {
+    if (!handle_ || finished_ || startDelay != 0) return;
+    mng_handle h = static_cast<mng_handle>(handle_);
+    if (displayStatus_ == MNG_NEEDTIMERWAIT) {
+        displayStatus_ = mng_display_resume(h);
+    } else {
+        displayStatus_ = mng_display(h);
+        if (displayStatus_ != MNG_NOERROR && displayStatus_ != MNG_NEEDTIMERWAIT)
+            LogMessage("Error code %i while displaying MNG\n", displayStatus_);
+    }
+    // An animation that has run to its end keeps showing its last frame; a looping one
+    // never gets here, as it always waits for its next timer.
+    if (displayStatus_ != MNG_NEEDTIMERWAIT) finished_ = true;
+}
+
+void AdvertSprite::Draw(Surface& dst) {
+    Advance();
+    if (flags & kSpriteBlended)
+        Sprite::DrawBlended(dst);
+    else
+        Sprite::Draw(dst);
+}
+
+void AdvertSprite::DrawBlended(Surface& dst) {
+    Advance();
+    Sprite::DrawBlended(dst);
+}
+
+}  // namespace cv
