@@ -1,22 +1,49 @@
 #include "support/run_game.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 namespace cvtest {
 
+namespace {
+
+// ctest runs every test case as a process of its own, several at once: each process gets
+// folders of its own, removed when its tests have passed and kept for a look otherwise.
+std::vector<std::string>& MadeDirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+void RemoveMadeDirs() {
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    if (!unit || !unit->Passed()) return;
+    std::error_code ec;
+    for (const auto& d : MadeDirs()) std::filesystem::remove_all(d, ec);
+}
+
+}  // namespace
+
 std::string TempDir(const std::string& name) {
-    std::string dir = std::string(CV_TEST_TMP) + "/" + name + "/";
+    std::string dir =
+        std::string(CV_TEST_TMP) + "/" + name + "." + std::to_string(::getpid()) + "/";
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(RemoveMadeDirs); });
+    if (std::find(MadeDirs().begin(), MadeDirs().end(), dir) == MadeDirs().end())
+        MadeDirs().push_back(dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);

@@ -12,7 +12,8 @@ struct RunResult {
     std::string err;
 };
 
-// A fresh, empty folder under the build's test area.
+// A fresh, empty folder under the build's test area, this process's own (several test
+// processes run at once); removed at exit when every test of the process passed.
 std::string TempDir(const std::string& name);
 
 void WriteFile(const std::string& path, const std::string& text);
