@@ -11,8 +11,10 @@ namespace {
 
 using namespace std::string_literals;
 
-// The tool is built beside the test programs.
-const std::string kCva = CV_TEST_TMP "/../bin/cva";
+// The tool is built beside the test programs (named without going through the test
+// area, which does not exist before the first test makes it).
+const std::string kCva =
+    std::string(CV_TEST_TMP).substr(0, std::string(CV_TEST_TMP).rfind('/')) + "/bin/cva";
 
 struct ToolRun {
     int code = -1;
