@@ -41,7 +41,12 @@ std::string TempDir(const std::string& name) {
     std::string dir =
         std::string(CV_TEST_TMP) + "/" + name + "." + std::to_string(::getpid()) + "/";
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit(RemoveMadeDirs); });
+    // The list is made before the handler is registered, so that it is destroyed only
+    // after the handler has run.
+    std::call_once(once, [] {
+        MadeDirs();
+        std::atexit(RemoveMadeDirs);
+    });
     if (std::find(MadeDirs().begin(), MadeDirs().end(), dir) == MadeDirs().end())
         MadeDirs().push_back(dir);
     std::error_code ec;
