@@ -27,6 +27,10 @@ namespace {
 
 constexpr uint8_t kKeyTab = 0x0F;
 constexpr int kKeyRepeatTicks = 3;
+constexpr int kLoggedProblemsMax = 100;
+// Our files are a few kilobytes; a bound keeps a junk file from stalling the screen
+// change (every element and hot-key target is looked up by walking the list).
+constexpr size_t kGuiTextMax = 256 * 1024;
 
 bool KeyDown(uint8_t code) {
     return (Input.keys[code] & 0x80) != 0;
@@ -157,8 +161,14 @@ int GuiReader::Line(size_t at) const {
     // A problem lies with the word that follows: skip to it.
     while (at < text.size() && (IsSpaceOrTab(text[at]) || text[at] == '\n' || text[at] == '\r'))
         ++at;
-    return 1 +
-           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    if (at < lineAt) {
+        lineAt = 0;
+        lineNumber = 1;
+    }
+    lineNumber += static_cast<int>(std::count(text.begin() + static_cast<long>(lineAt),
+                                              text.begin() + static_cast<long>(at), '\n'));
+    lineAt = at;
+    return lineNumber;
 }
 
 // ------------------------------------------------------------------------- element
@@ -367,7 +377,12 @@ Gui::~Gui() {
 
 void Gui::Report(const GuiReader& r, size_t at, const std::string& message, bool unresolved) {
     GuiProblem p{r.file, r.Line(at), message, unresolved};
-    LogMessage("GUI %s line %i: %s\n", p.file.c_str(), p.line, p.message.c_str());
+    // A file of nothing but junk must not flood the log; the checker still hears it all.
+    if (loggedProblems_ < kLoggedProblemsMax)
+        LogMessage("GUI %s line %i: %s\n", p.file.c_str(), p.line, p.message.c_str());
+    else if (loggedProblems_ == kLoggedProblemsMax)
+        LogMessage("GUI %s: further problems not logged\n", p.file.c_str());
+    ++loggedProblems_;
     if (sink_) sink_(p);
 }
 
@@ -395,13 +410,17 @@ bool Gui::Load(const std::string& path) {
 bool Gui::LoadText(std::string_view text, const std::string& fileName) {
     LogMessage("Loading configuration file %s\n", fileName.c_str());
     ++generation_;
+    loggedProblems_ = 0;
     CVDX_ClearKeys();
     Cursors().Select("defaultcur");
     hasDefaultCursor_ = true;
     GuiReader r;
-    r.text = text;
+    r.text = text.substr(0, kGuiTextMax);
     r.file = fileName;
     r.gui = this;
+    if (text.size() > kGuiTextMax)
+        LogMessage("GUI %s: longer than %zu bytes; only the start is read\n", fileName.c_str(),
+                   kGuiTextMax);
     ParseText(r);
     return true;
 }

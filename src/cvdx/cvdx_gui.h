@@ -58,8 +58,12 @@ struct GuiReader {
     // The rest of the current line (empty when the line ends here); never crosses a
     // line end.
     std::string RestOfLine();
+    // Line numbers are counted on from the last one asked for, as problems come in
+    // file order: a file full of them costs no more than one pass.
     int Line(size_t at) const;
     int Line() const { return Line(pos); }
+    mutable size_t lineAt = 0;
+    mutable int lineNumber = 1;
     // Hands a problem at offset `at` to the Gui being loaded (none: nothing).
     void Problem(size_t at, const std::string& message, bool unresolved) const;
 };
@@ -196,6 +200,7 @@ private:
     std::vector<std::unique_ptr<GuiHotKey>> hotKeys_;
     bool hasDefaultCursor_ = false;
     uint64_t generation_ = 0;
+    int loggedProblems_ = 0;  // of the file being read; the log takes only the first ones
     std::function<void(const GuiProblem&)> sink_;
 };
 

@@ -337,6 +337,35 @@ TEST(GuiReader, HostileInputLoadsWithoutCrashAndIsLogged) {
     EXPECT_NE(log.find("ends without END"), std::string::npos);
 }
 
+TEST(GuiReader, JunkFileIsReadInBoundsAndLoggedBriefly) {
+    GuiWorld world("junk");
+    const std::string logPath = world.Base() + "junk.log";
+    ASSERT_TRUE(OpenLogFile(logPath));
+    std::string junk;
+    for (int i = 0; i < 200000; ++i) junk += "x\n";  // 400 KB of unknown keywords
+    int heard = 0, lastLine = 0;
+    bool ordered = true;
+    TheGui().SetProblemSink([&](const GuiProblem& p) {
+        ordered = ordered && p.line == lastLine + 1;
+        lastLine = p.line;
+        ++heard;
+    });
+    EXPECT_TRUE(TheGui().LoadText(junk, "junk.brc"));
+    TheGui().SetProblemSink(nullptr);
+    CloseLogFile();
+    // Only the first 256 KB are read; every problem there is heard with its right line.
+    EXPECT_EQ(heard, 256 * 1024 / 2);
+    EXPECT_TRUE(ordered);
+    const std::string log = cvtest::ReadFile(logPath);
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find("GUI junk.brc line ", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 100u);
+    EXPECT_NE(log.find("GUI junk.brc: further problems not logged\n"), std::string::npos);
+    EXPECT_NE(log.find("GUI junk.brc: longer than 262144 bytes; only the start is read\n"),
+              std::string::npos);
+}
+
 TEST(GuiReader, MissingFileIsFalseAndLogged) {
     GuiWorld world("missing");
     const std::string logPath = world.Base() + "missing.log";
