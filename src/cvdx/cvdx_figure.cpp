@@ -196,7 +196,8 @@ struct FigureDescription::Reader {
                 node->frameCount = std::max(n, 0);
             } else if (IsKeyword(word, "OFFSETS")) {
                 const int lineOfOffsets = Line();
-                const std::vector<std::string_view> words = SplitWords(RestOfLine());
+                const std::string values = RestOfLine();  // the words point into it
+                const std::vector<std::string_view> words = SplitWords(values);
                 if (words.size() % 2 != 0)
                     Fault(
                         lineOfOffsets,
@@ -221,7 +222,8 @@ struct FigureDescription::Reader {
         std::vector<int> frames;
         dropped = 0;
         bool cut = false;
-        for (std::string_view w : SplitWords(RestOfLine())) {
+        const std::string line = RestOfLine();  // the words point into it
+        for (std::string_view w : SplitWords(line)) {
             const int f = ParseNumber(w);
             if (f < 0) {
                 ++dropped;
@@ -343,12 +345,16 @@ struct Composer {
 
 }  // namespace
 
-std::unique_ptr<AnimatedSprite> FigureDescription::Build() {
+std::unique_ptr<AnimatedSprite> FigureDescription::Build(std::string* failure) {
     const std::string what = source_;
     auto fail = [&](const std::string& reason) -> std::unique_ptr<AnimatedSprite> {
-        LogMessage("%s: figure not built: %s\n", what.c_str(), reason.c_str());
+        if (failure)
+            *failure = reason;
+        else
+            LogMessage("%s: figure not built: %s\n", what.c_str(), reason.c_str());
         return nullptr;
     };
+    if (failure) failure->clear();
     if (!root_) return fail(Format("no root IMAGE"));
     if (width_ <= 0 || height_ <= 0)
         return fail(

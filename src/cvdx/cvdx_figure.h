@@ -57,16 +57,18 @@ public:
     FigureDescription& operator=(const FigureDescription&) = delete;
 
     // Reads from text at position (which it advances) up to the root image's END. True
-    // when a root IMAGE was read. source names the file in log lines.
+    // when a root IMAGE was read. source names the file in log lines. The text may be
+    // anything: what breaks the format's limits is cut or refused, never trusted.
     bool Parse(std::string_view text, size_t& position, std::string_view source = "figure");
 
     // Depth-first over the root's descendants (not the root itself).
     ImageNode* FindNode(uint32_t key) const;
 
     // Composes the figure into a new texture of the loaded "character" set and returns
-    // a sprite that plays it (the caller hands it to the sprite manager). None, with one
-    // log line, when the figure cannot be built.
-    std::unique_ptr<AnimatedSprite> Build();
+    // a sprite that plays it (the caller hands it to the sprite manager). None when the
+    // figure cannot be built: the reason goes to failure when one is given (the caller
+    // logs it in its own words), else it is logged as one line.
+    std::unique_ptr<AnimatedSprite> Build(std::string* failure = nullptr);
     // The sprite of the last Build while it lives.
     AnimatedSprite* BuiltSprite() const { return sprite_.Get(); }
 

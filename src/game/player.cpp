@@ -313,8 +313,9 @@ std::string KnightFigure::BuildParts(float x, float y, int depth) {
     horse->DefineAnimation(2, 2, {20});
     horse->SetAnimation(kHorseStanding, 2, kAnimOnce);
 
-    std::unique_ptr<AnimatedSprite> rider = figure.Build();
-    if (!rider) return std::string("the rider of ") + kFigureFile + " cannot be built";
+    std::string why;
+    std::unique_ptr<AnimatedSprite> rider = figure.Build(&why);
+    if (!rider) return std::string("the rider of ") + kFigureFile + " cannot be built: " + why;
     rider->x = horse->x;
     rider->y = horse->y - static_cast<float>(horse->frameHeight / 2);
     rider->depth = depth;
@@ -436,7 +437,7 @@ void KnightFigure::Release() {
         if (!held) m.Remove(s);  // destroyed as the handed-back pointer goes
     }
     held_.clear();
-    if (TextItem* t = NameText()) t->flags &= ~kTextVisible;
+    if (TextItem* t = NameText()) Texts().Remove(t);
     horse_ = rider_ = lance_ = shield_ = {};
     arms_ = {};
     crest_ = plate_ = {};

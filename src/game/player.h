@@ -85,7 +85,7 @@ public:
     // is then empty and every operation does nothing.
     bool Build(const KnightEntry& entry, float x, float y, int depth, int index);
     // Forgets every sprite and text of the figure, taking those still alive out of the
-    // sprite manager (the name is hidden); afterwards the figure is empty.
+    // sprite manager and the text list; afterwards the figure is empty.
     void Release();
     bool Built() const { return Horse() != nullptr; }
 
