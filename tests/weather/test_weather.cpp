@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/sprite_scene.h"
+#include "game/actions.h"
 #include "scene_fixture.h"
 #include "support/run_game.h"
 
@@ -810,6 +811,46 @@ TEST_F(WeatherTest, AStormRunsLongWithoutGrowing) {
     EXPECT_EQ(Effects().Count(), effects);
     EXPECT_EQ(Level()->Count(), textures);
     EXPECT_EQ(lightnings, 2500);
+}
+
+}  // namespace
+}  // namespace cv::test
+
+namespace cv::test {
+namespace {
+
+bool g_leaveRan = false;
+int g_effectsAtLeave = -1;
+
+TEST_F(WeatherTest, QuitEmptiesTheEffectsWithTheSprites) {
+    Weather& w = Make(0x4A1, 13);
+    MakeKnights(-100, 100);
+    w.ShowHitEffect(kHitLightning, 0);
+    ASSERT_EQ(Effects().RunningCount(), 1);
+    LifeToken owner;
+    Scenery().Add(owner, [] {});
+    g_leaveRan = false;
+    CurrentHooks = {};
+    // The screen's own Leave runs first and still finds its effects.
+    CurrentHooks.Leave = [] {
+        g_leaveRan = true;
+        g_effectsAtLeave = Effects().Count();
+    };
+    ActionArgs args;
+    EXPECT_TRUE(ActionQuit(&args));
+    EXPECT_TRUE(g_leaveRan);
+    EXPECT_EQ(g_effectsAtLeave, 1);
+    EXPECT_EQ(Effects().Count(), 0);
+    EXPECT_EQ(Scenery().Count(), 0);
+    EXPECT_EQ(Sprites().Count(), 0);
+    // The scene object may outlive what it made: it touches none of it.
+    EXPECT_TRUE(w.Clouds().empty());
+    EXPECT_EQ(w.Effect(), nullptr);
+    EXPECT_FALSE(w.HasEffect(kHitLightning));
+    w.ShowHitEffect(kHitLightning, 0);
+    w.FollowAttacker(kHitFlare, 0);
+    for (int t = 0; t < 5; ++t) Tick(&w);
+    EXPECT_EQ(CurrentHooks.Leave, nullptr);
 }
 
 }  // namespace
