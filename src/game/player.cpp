@@ -152,7 +152,10 @@ bool CreateCharacterSet() {
     m.FreeSet(kCharacterSet);
     if (m.LoadSet(kCharacterSet)) return true;
     std::error_code ec;
-    if (!std::filesystem::is_directory(BasePath("gfx\\character\\"), ec)) return false;
+    if (!std::filesystem::is_directory(BasePath("gfx\\character\\"), ec)) {
+        LogMessage(" not found\n");  // ends the loader's line
+        return false;
+    }
     // The knights' parts lie in sub-folders and are added one by one.
     auto set = std::make_unique<TextureSet>();
     set->SetName(kCharacterSet);
