@@ -45,7 +45,10 @@ void Centred(int x, int y, std::string_view text, FontId font) {
 std::unique_ptr<Sprite> MakeScreenSprite(const std::string& texture, float x, float y,
                                          bool mirrored) {
     auto s = std::make_unique<Sprite>();
-    uint32_t flags = kSpriteScreenFixed | kSpriteKeyed | (mirrored ? kSpriteMirrored : 0);
+    // Last in the layer: the lower plates stand on the console's bottom bar, which the
+    // GUI added before them.
+    uint32_t flags =
+        kSpriteScreenFixed | kSpriteKeyed | kSpriteLast | (mirrored ? kSpriteMirrored : 0);
     if (!s->Create(x, y, 0, 1, flags, texture)) {
         LogMessage("intro: no texture %s\n", texture.c_str());
         return nullptr;

@@ -134,8 +134,8 @@ void MakeCreatures(bool insects) {
         auto e = std::make_unique<SpecialEffect>();
         e->Create(kinds[i].kind, -500, kinds[i].y, 5, 0, kinds[i].texture);
         SpecialEffect* added = Effects().Add(std::move(e));
-        if (added) g_titles.creatures[i] = {Watched<SpecialEffect>(added, added->Token()),
-                                            kinds[i].speed};
+        if (added)
+            g_titles.creatures[i] = {Watched<SpecialEffect>(added, added->Token()), kinds[i].speed};
     }
 }
 
@@ -148,6 +148,13 @@ void ShowQueuedChallenges() {
     if (GuiElement* marker = Element("challengesQueued")) {
         marker->MoveTo(kQueuedX - marker->width / 2, kQueuedY - marker->height / 2);
         marker->Activate();
+        // The marker overlaps the console's bottom bar, which the splash may have added
+        // first (and so drawn above): it goes last in its layer.
+        if (Sprite* s = marker->GetSprite())
+            if (auto owned = Sprites().Remove(s)) {
+                owned->flags |= kSpriteLast;
+                Sprites().Add(std::move(owned));
+            }
     }
 }
 
@@ -225,7 +232,7 @@ bool Enter() {
     TitlesOffer offer = DecideTitlesOffer();
     if (offer.showQueued) ShowQueuedChallenges();
     ApplyOffer(offer);
-    if (StateTraceEnabled()) Trace("titles: LocalIndex %d\n", Match().LocalIndex);
+    LogMessage("titles: LocalIndex %d\n", Match().LocalIndex);
     return true;
 }
 
@@ -303,10 +310,15 @@ void Draw() {
         Rect r2 = door2->ScreenRect();
         CVDX_FillRect(*BackBuffer, 0, top, r2.right + 1, ScreenHeight, 0, 0, 0);
     }
-    if (Sprite* logo = g_titles.logo.Get(); logo && (logo->flags & kSpriteVisible))
-        logo->Draw(*BackBuffer);
+    // The logo stays above both lances, as the splash drew them.
     door1->Draw(*BackBuffer);
     if (door2 && (door2->flags & kSpriteVisible)) door2->Draw(*BackBuffer);
+    if (Sprite* logo = g_titles.logo.Get(); logo && (logo->flags & kSpriteVisible)) {
+        if (logo->flags & kSpriteBlended)
+            logo->DrawBlended(*BackBuffer);
+        else
+            logo->Draw(*BackBuffer);
+    }
 }
 
 }  // namespace
