@@ -7,11 +7,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 
+#include "cvdx/cvdx_dd.h"
+#include "platform/platform_headless.h"
+
 namespace cvfuzz {
+
+// The one headless platform of the process with its 700 x 300 window and display; the
+// tests replay several targets in one process, so they share it.
+inline cv::platform::HeadlessPlatform& Headless() {
+    static cv::platform::HeadlessPlatform* headless = [] {
+        auto p = std::make_unique<cv::platform::HeadlessPlatform>();
+        auto* h = p.get();
+        cv::platform::Install(std::move(p));
+        cv::platform::Get().CreateGameWindow("fuzz", 700, 300);
+        cv::CVDX_InitDDraw(700, 300, cv::platform::PixelLayout::RGB32, 1);
+        return h;
+    }();
+    return *headless;
+}
 
 // /tmp/cv_fuzz_<name>_<pid>/, created once; removed at exit so parallel jobs leave
 // nothing behind.

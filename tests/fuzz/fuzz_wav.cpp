@@ -15,7 +15,7 @@ namespace wav_harness {
 
 cv::AudioManager& Audio() {
     static cv::AudioManager* audio = [] {
-        cv::platform::Install(std::make_unique<cv::platform::HeadlessPlatform>());
+        cvfuzz::Headless();
         auto* a = new cv::AudioManager();  // lives for the process, as the game's does
         a->SetMusicEnabled(false);
         a->Init();

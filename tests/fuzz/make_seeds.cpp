@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +212,51 @@ void VcardSeeds(const std::string& dir) {
           "item1.EMAIL:c@d.example\r\nEND:VCARD\r\n");
 }
 
+// Every installed file of a data folder, as shipped.
+void CopySeeds(const std::string& dir, const std::string& sourceFolder, const std::string& ext) {
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(CV_SOURCE_DIR) + "/" + sourceFolder, ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ext) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                   std::istreambuf_iterator<char>());
+        Write(dir, e.path().filename().string(), bytes);
+    }
+}
+
+void GuiSeeds(const std::string& dir) {
+    CopySeeds(dir, "data/ui/brc", ".brc");
+    // Every element kind, property and action word of the toolkit in one file.
+    Write(dir, "every",
+          "BUTTON go\n POSITION 100 50\n SIZE 80 30\n IMAGE button\n SOUND click\n"
+          " LABEL Go Forth\n FONT BLUE\n CALLBACK ACTIVATEMENU\n DATA 250100 pick\n"
+          " FLAGS CLICKHOLD\n COMMENT a note\nEND\n"
+          "BUTTON prop\n POSITION 200 50\n SIZE 80 30\n CALLBACK GUIPROPERTY\n"
+          " DATA 0 entry TEXT changed\nEND\n"
+          "BUTTON scroll\n POSITION 300 50\n SIZE 80 30\n CALLBACK SCROLLLIST\n DATA -1 list\nEND\n"
+          "BLANK pic\n POSITION 0 0\n SIZE 20 20\n IMAGE1 box\n ADVERT gfx\\banner\\advert\nEND\n"
+          "MENU pick\n BUTTON one\n  SIZE 120 20\n  LABEL One\n END\n"
+          " BUTTON two\n  SIZE 100 25\n END\nEND\n"
+          "RADIOGROUP group\n RADIOBOX r1\n  POSITION 10 120\n  SIZE 30 30\n  LABEL A\n"
+          "  FONT SMALL\n END\n RADIOBOX r2\n  POSITION 50 120\n  SIZE 30 30\n END\nEND\n"
+          "LISTBOX list\n POSITION 300 100\n SIZE 200 80\n FONT WHITE\nEND\n"
+          "TEXTBOX entry\n POSITION 300 200\n SIZE 200 30\n MAXLEN 12\n TEXT hello\n"
+          " FONT YELLOW\n FLAGS SELECTED SCROLL_BOUNCE\nEND\n"
+          "TEXT A caption\n POSITION 10 290\n FONT BIG\n ALIGN LEFT\nEND\n"
+          "HOTKEY LCONTROL G TARGET go END\n");
+}
+
+void FigureSeeds(const std::string& dir) {
+    CopySeeds(dir, "data/knights", ".bch");
+    // Three levels of parts, offsets cycling over frames, a part reaching outside.
+    Write(dir, "nested",
+          "WIDTH 64\nHEIGHT 48\nNUMANIMS 2\nANIMATION 0 1 2 3\nANIMATION 3 2\n"
+          "IMAGE root\nNUMFRAMES 4\nIMAGE body\nNUMFRAMES 2\nOFFSETS 0 0 4 2\n"
+          "IMAGE head\nNUMFRAMES 4\nOFFSETS 2 -3 3 -2 4 -1 5 0\nEND\n"
+          "IMAGE strip\nNUMFRAMES 1\nOFFSETS 60 40\nEND\nEND\nEND\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +291,7 @@ int main(int argc, char** argv) {
     BmpSeeds(root + "/fuzz_bmp");
     WavSeeds(root + "/fuzz_wav");
     VcardSeeds(root + "/fuzz_vcard");
+    GuiSeeds(root + "/fuzz_gui");
+    FigureSeeds(root + "/fuzz_figure");
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "fuzz/fuzz_archive.cpp"
 #include "fuzz/fuzz_bmp.cpp"
 #include "fuzz/fuzz_chunkfile.cpp"
+#include "fuzz/fuzz_figure.cpp"
+#include "fuzz/fuzz_gui.cpp"
 #include "fuzz/fuzz_incoming.cpp"
 #include "fuzz/fuzz_profiles.cpp"
 #include "fuzz/fuzz_settings.cpp"
@@ -33,10 +35,16 @@ void PrintTo(const Reader& r, std::ostream* os) {
 }
 
 const Reader kReaders[] = {
-    {"fuzz_archive", cvfuzz::RunArchive},     {"fuzz_bmp", cvfuzz::RunBmp},
-    {"fuzz_chunkfile", cvfuzz::RunChunkfile}, {"fuzz_incoming", cvfuzz::RunIncoming},
-    {"fuzz_profiles", cvfuzz::RunProfiles},   {"fuzz_settings", cvfuzz::RunSettings},
-    {"fuzz_vcard", cvfuzz::RunVcard},         {"fuzz_wav", cvfuzz::RunWav},
+    {"fuzz_archive", cvfuzz::RunArchive},
+    {"fuzz_bmp", cvfuzz::RunBmp},
+    {"fuzz_chunkfile", cvfuzz::RunChunkfile},
+    {"fuzz_figure", cvfuzz::RunFigure},
+    {"fuzz_gui", cvfuzz::RunGui},
+    {"fuzz_incoming", cvfuzz::RunIncoming},
+    {"fuzz_profiles", cvfuzz::RunProfiles},
+    {"fuzz_settings", cvfuzz::RunSettings},
+    {"fuzz_vcard", cvfuzz::RunVcard},
+    {"fuzz_wav", cvfuzz::RunWav},
 };
 
 std::vector<std::filesystem::path> CasesOf(const std::string& target) {
