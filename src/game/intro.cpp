@@ -35,6 +35,18 @@ GuiElement* Element(const char* name) {
     return e;
 }
 
+// Accept and decline must be buttons that can be pressed; anything else named so counts
+// as missing, so that it cannot hold Next back.
+GuiElement* ChoiceButton(const char* name) {
+    GuiElement* e = Element(name);
+    if (e && e->kind != kGuiButton) {
+        LogMessage("intro: %s is not a button\n", name);
+        e->Deactivate();
+        return nullptr;
+    }
+    return e;
+}
+
 void AddText(int x, int y, uint32_t align, std::string_view text, FontId font) {
     Texts().Add(TextItem::Create(x, y, kTextVisible | align, text, &GetFont(font)));
 }
@@ -82,6 +94,15 @@ void TournamentEdges() {
     AddScreenSprite("tournedge", 636, 92, true);
 }
 
+// The texture of a knight's part for an item or character number of the received file;
+// a number without a picture (an empty slot, or one beyond the catalogue) shows number 0,
+// as the knight's loader does.
+std::string KnightTexture(KnightPart part, int number) {
+    std::string name = KnightTextureName(part, number);
+    if (Textures().FindTexture(NameKeyLower(name))) return name;
+    return KnightTextureName(part, 0);
+}
+
 // --- a received challenge ---
 
 void ChallengeHeader(GuiElement* accept, GuiElement* decline, GuiElement* next) {
@@ -115,7 +136,7 @@ void ChallengerPanel() {
     const ChallengeRecord& c = *m.Challenge;
     AddScreenSprite("textback3", 210, 155);
     AddScreenSprite("textback3", 490, 155);
-    AddScreenSprite("crest" + std::to_string(c.Character + 1), 350, 155);
+    AddScreenSprite(KnightTexture(KnightPart::Crest, c.Character), 350, 155);
     AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
@@ -140,25 +161,16 @@ void ResultHeader() {
     }
 }
 
-// The texture of a knight's part for an item or character number of the received file;
-// a number without a picture (an empty slot, or one beyond the catalogue) shows number 0.
-std::string KnightTexture(const char* stem, int number) {
-    std::string name = stem + std::to_string(number + 1);
-    if (number != 255 && Textures().FindTexture(NameKey(name.c_str()))) return name;
-    std::string fallback = std::string(stem) + "1";
-    LogMessage("intro: no texture %s, showing %s\n", name.c_str(), fallback.c_str());
-    return fallback;
-}
-
 // A standing knight, screen-fixed; mirrored he faces left.
 void KnightPortrait(const KnightEntry& k, float x, float y, bool mirrored) {
     const float d = mirrored ? 1.0f : -1.0f;
     const uint32_t flags = kSpriteScreenFixed | kSpriteKeyed | (mirrored ? kSpriteMirrored : 0);
-    auto part = [&](const char* stem, int number, int frames, int frame, float px,
+    auto part = [&](KnightPart kind, int number, int frames, int frame, float px,
                     float py) -> std::unique_ptr<Sprite> {
         auto s = std::make_unique<Sprite>();
-        if (!s->Create(px, py, 0, frames, flags, KnightTexture(stem, number))) {
-            LogMessage("intro: knight part %s not shown\n", stem);
+        const std::string texture = KnightTexture(kind, number);
+        if (!s->Create(px, py, 0, frames, flags, texture)) {
+            LogMessage("intro: knight part %s not shown\n", texture.c_str());
             return nullptr;
         }
         s->SetFrame(frame);
@@ -167,22 +179,23 @@ void KnightPortrait(const KnightEntry& k, float x, float y, bool mirrored) {
     std::unique_ptr<Sprite> horse;
     {
         auto h = std::make_unique<AnimatedSprite>();
-        if (h->Create(x, y, 0, 21, 1, flags | kSpriteAnimated, KnightTexture("horse", k.Horse))) {
+        const std::string texture = KnightTexture(KnightPart::Horse, k.Horse);
+        if (h->Create(x, y, 0, 21, 1, flags | kSpriteAnimated, texture)) {
             h->DefineAnimation(0, 2, {20});
             h->SetAnimation(0, -1, kAnimLoop);
             horse = std::move(h);
         } else {
-            LogMessage("intro: knight part horse not shown\n");
+            LogMessage("intro: knight part %s not shown\n", texture.c_str());
         }
     }
     const float bx = x - 15 * d, by = y - 25;
     const float ax = bx + 4 * d, ay = by + 8;
-    auto body = part("body", k.Armour, 24, 1, bx, by);
-    auto head = part("head", k.Character, 24, 1, bx, by);
-    auto rightArm = part("rightarm", k.Armour, 3, 2, ax, ay);
-    auto leftArm = part("leftarm", k.Armour, 5, 2, ax, ay);
-    auto lance = part("lance", k.Lance, 6, 2, ax - 54 * d, ay - 50);
-    auto shield = part("shield", k.Shield, 8, 7, ax - 3 * d, ay + 18);
+    auto body = part(KnightPart::Body, k.Armour, 24, 1, bx, by);
+    auto head = part(KnightPart::Head, k.Character, 24, 1, bx, by);
+    auto rightArm = part(KnightPart::RightArm, k.Armour, 3, 2, ax, ay);
+    auto leftArm = part(KnightPart::LeftArm, k.Armour, 5, 2, ax, ay);
+    auto lance = part(KnightPart::Lance, k.Lance, 6, 2, ax - 54 * d, ay - 50);
+    auto shield = part(KnightPart::Shield, k.Shield, 8, 7, ax - 3 * d, ay + 18);
     // Sprites added earlier are drawn above: the side facing the viewer covers the horse.
     auto add = [](std::unique_ptr<Sprite>& s) {
         if (s) Sprites().Add(std::move(s));
@@ -214,8 +227,8 @@ bool Enter() {
     LoadScreenGui("brc\\intro.brc");
     LoadScreenGui("brc\\console.brc");
     RefreshBanner();
-    GuiElement* accept = Element("forfeitAccept");
-    GuiElement* decline = Element("forfeitDecline");
+    GuiElement* accept = ChoiceButton("forfeitAccept");
+    GuiElement* decline = ChoiceButton("forfeitDecline");
     GuiElement* next = Element("buttonTwo");
     if (accept) accept->Deactivate();
     if (decline) decline->Deactivate();
@@ -279,9 +292,9 @@ void Update() {
     if (!g_intro.forfeitChoice || !Match().Challenge) return;
     GuiElement* accept = TheGui().Find("forfeitAccept");
     GuiElement* decline = TheGui().Find("forfeitDecline");
-    if (accept && accept->IsClicked())
+    if (accept && accept->kind == kGuiButton && accept->IsClicked())
         ChooseForfeit(true);
-    else if (decline && decline->IsClicked())
+    else if (decline && decline->kind == kGuiButton && decline->IsClicked())
         ChooseForfeit(false);
 }
 

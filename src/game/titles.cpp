@@ -333,7 +333,9 @@ TitlesOffer DecideTitlesOffer() {
     offer.profile = FindProfileForFile();
     m.LocalIndex = 0;
     if (offer.profile == -1 || offer.profile == -2) {
-        m.LocalIndex = m.GameDataType != kGameChallenge ? 1 : 0;
+        // Nobody here can be matched to the file: a received one counts as sent to
+        // player 1, its addressee.
+        m.LocalIndex = m.GameDataType != 0 ? 1 : 0;
         offer.localIndex = m.LocalIndex;
         offer.createProfile = true;
         offer.data = "14 0";

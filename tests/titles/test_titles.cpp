@@ -433,40 +433,61 @@ TEST(Intro, TextsFromTheFileAreCutToTheirFields) {
     EXPECT_EQ(NextState(ir.run.r.err, 2), 6);
 }
 
-// An installation whose intro.brc lacks the forfeit buttons: everything else linked.
-std::string ModdedInstall() {
-    std::string dir = cvtest::TempDir("titles_modded_install");
+// An installation (everything else linked) whose intro.brc is the shipped one with each
+// of `replace`'s texts replaced.
+std::string ModdedInstall(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& replace) {
+    std::string dir = cvtest::TempDir("titles_install_" + name);
     for (const auto& e : fs::directory_iterator(CV_BASE_DIR)) {
-        std::string name = e.path().filename().string();
-        if (name == "brc" || name == "Tiltmatch.log" || name == "frames") continue;
-        fs::create_symlink(fs::canonical(e.path()), dir + name);
+        std::string entry = e.path().filename().string();
+        if (entry == "brc" || entry == "Tiltmatch.log" || entry == "frames") continue;
+        fs::create_symlink(fs::canonical(e.path()), dir + entry);
     }
     fs::create_directory(dir + "brc");
     for (const auto& e : fs::directory_iterator(std::string(CV_BASE_DIR) + "/brc")) {
-        std::string name = e.path().filename().string();
-        if (name != "intro.brc") fs::create_symlink(fs::canonical(e.path()), dir + "brc/" + name);
+        std::string entry = e.path().filename().string();
+        if (entry != "intro.brc") fs::create_symlink(fs::canonical(e.path()), dir + "brc/" + entry);
     }
     std::string intro = cvtest::ReadFile(std::string(CV_BASE_DIR) + "/brc/intro.brc");
-    for (const char* cut : {"BUTTON forfeitAccept", "BUTTON forfeitDecline"}) {
-        size_t at = intro.find(cut);
-        EXPECT_NE(at, std::string::npos);
-        if (at == std::string::npos) continue;
-        size_t end = intro.find("END\n", at);
-        intro.erase(at, end + 4 - at);
+    for (const auto& [from, to] : replace) {
+        size_t at = intro.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) intro.replace(at, from.size(), to);
     }
     cvtest::WriteFile(dir + "brc/intro.brc", intro);
     return dir;
 }
 
 TEST(Intro, GuiWithoutForfeitButtonsNeverLocksThePlayerIn) {
-    Received challenge = File(kNormalGame, kRival, kLocal, Vec(Challenge("A fine goose").Bytes()));
-    IntroRun ir = ToIntro("modded_gui", challenge, "press buttonTwo\nwait 8\n", ModdedInstall());
-    ASSERT_EQ(ir.run.r.exitCode, 0) << ir.run.r.err;
-    EXPECT_TRUE(Active(ir.intro, "buttonTwo"));
-    EXPECT_NE(ir.run.log.find("intro: no element forfeitAccept in the GUI\n"), std::string::npos);
-    EXPECT_NE(ir.run.log.find("intro: no forfeitAccept or forfeitDecline: Next stays active\n"),
-              std::string::npos);
-    EXPECT_EQ(NextState(ir.run.r.err, 2), 6);
+    // Renamed away, or a blank that can never be pressed under the accept button's name.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replace;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"both_missing",
+         {{"BUTTON forfeitAccept", "BUTTON gone1"}, {"BUTTON forfeitDecline", "BUTTON gone2"}},
+         "intro: no element forfeitAccept in the GUI\n"},
+        {"accept_a_blank",
+         {{"BUTTON forfeitAccept", "BLANK forfeitAccept"},
+          {"BUTTON forfeitDecline", "BUTTON gone2"}},
+         "intro: forfeitAccept is not a button\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Received challenge =
+            File(kNormalGame, kRival, kLocal, Vec(Challenge("A fine goose").Bytes()));
+        IntroRun ir = ToIntro(std::string("modded_") + c.name, challenge,
+                              "press buttonTwo\nwait 8\n", ModdedInstall(c.name, c.replace));
+        ASSERT_EQ(ir.run.r.exitCode, 0) << ir.run.r.err;
+        EXPECT_TRUE(Active(ir.intro, "buttonTwo"));
+        EXPECT_NE(ir.run.log.find(c.logged), std::string::npos) << ir.run.log;
+        EXPECT_NE(ir.run.log.find("intro: no forfeitAccept or forfeitDecline: Next stays active\n"),
+                  std::string::npos);
+        EXPECT_EQ(NextState(ir.run.r.err, 2), 6);
+        EXPECT_EQ(TurnForfeit(ir.run.r.err), "");
+    }
 }
 
 TEST(Intro, ResultKnightsWithUnknownItemsFallBack) {
@@ -484,6 +505,13 @@ TEST(Intro, ResultKnightsWithUnknownItemsFallBack) {
             << name;
     EXPECT_EQ(ir.run.log.find("knight part"), std::string::npos) << ir.run.log;
     KeepFrame(ir.run, "intro", "intro_unknown_items");
+
+    // A challenger's character beyond the catalogue shows the first crest.
+    cv::ChallengeRecord c = Challenge("");
+    c.Character = 200;
+    IntroRun ic = ToIntro("unknown_crest", File(kNormalGame, kRival, kLocal, Vec(c.Bytes())), "");
+    ASSERT_EQ(ic.run.r.exitCode, 0) << ic.run.r.err;
+    EXPECT_EQ(ic.run.log.find("intro: no texture"), std::string::npos) << ic.run.log;
 }
 
 // --- ordinal suffixes ---
