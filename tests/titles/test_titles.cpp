@@ -267,7 +267,8 @@ TEST(Titles, MainButtonLocalIndexAndTargetBySituation) {
 TEST(Titles, ClickToStartHoldsTheMenuUntilTheFirstClick) {
     // A right click ends the mode as well; once it has ended, another does nothing.
     GameRun run = Start("click_to_start", {{kLocal, "Sir Here"}}, std::nullopt,
-                        "wait 160\ndump-gui\nclick right 100 150\nwait 25\ndump-gui\n"
+                        "wait 148\nscreenshot parting\nwait 12\ndump-gui\nclick right 100 150\n"
+                        "wait 25\nscreenshot menu\ndump-gui\n"
                         "click right 100 150\nwait 8\ndump-gui\nquit\nwait 2\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     std::vector<std::string> dumps = Dumps(run.After("state: 18 -> 1"));
@@ -278,6 +279,8 @@ TEST(Titles, ClickToStartHoldsTheMenuUntilTheFirstClick) {
         EXPECT_TRUE(Active(dumps[2], b)) << b;
     }
     EXPECT_EQ(Caption(dumps[2], "buttonOne"), "New Challenge");
+    KeepFrame(run, "parting", "titles_lances_parting");
+    KeepFrame(run, "menu", "titles_one_profile");
     EXPECT_EQ(NextState(run.r.err, 1), 13);  // only the quit at the end left the titles
 }
 
