@@ -79,6 +79,8 @@ void CursorManager::DrawCurrent(Surface& dst) {
 void CursorManager::DestroyAll() {
     current_ = previous_ = nullptr;
     entries_.clear();
+    // The next window starts with its own system cursor: ask it afresh.
+    systemCursor_ = -1;
 }
 
 std::string CursorManager::CurrentName() const {

@@ -295,7 +295,8 @@ bool GuiTextBox::PasteFromClipboard() {
         return false;
     Input.keyDelay = kTextKeyTicks;
     const std::string text = ClipboardToGameText(utf8, static_cast<size_t>(maxLength_));
-    if (text != Text() && SetText(text)) flags |= kGuiChanged;
+    // A clipboard with nothing the fonts can draw leaves the entry as it was.
+    if (!text.empty() && text != Text() && SetText(text)) flags |= kGuiChanged;
     return true;
 }
 
