@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <map>
 
 #include "cvdx/cvdx_cursor.h"
@@ -53,6 +54,15 @@ std::string Upper(std::string_view s) {
     std::string u(s);
     for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return u;
+}
+
+// The banner's file: the name given plus ".mng", its file name in lower case.
+bool AdvertFileExists(const std::string& name) {
+    std::filesystem::path p(BasePath(name) + ".mng");
+    std::string file = p.filename().string();
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p.parent_path() / file, ec);
 }
 
 GuiAdvertFactory& AdvertFactory() {
@@ -272,6 +282,8 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
     }
     if (GuiSameWord(prop, "ADVERT")) {
         if (!r.Word(w)) return true;
+        if (r.gui && !AdvertFileExists(w))
+            r.Problem(at, "banner \"" + w + "\" is not installed", true);
         const GuiAdvertFactory& make = GuiAdvertFactoryHook();
         const int cx = x + (width >> 1), cy = y + (height >> 1);
         if (!make) {

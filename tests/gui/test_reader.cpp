@@ -31,6 +31,7 @@ T* Get(const char* name) {
 
 TEST(GuiReader, EveryKeywordAndProperty) {
     GuiWorld world("every");
+    cvtest::WriteFile(world.Base() + "gfx/banner/advert.mng", "");
     Problems problems;
     ASSERT_TRUE(TheGui().LoadText(R"(
 BUTTON go
