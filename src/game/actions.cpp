@@ -108,6 +108,8 @@ bool ActionSelectProfile(const ActionArgs* args) {
 bool ActionChangeVolume(const ActionArgs* args) {
     if (!args) return false;
     std::string which = args->text;
+    // A hand-edited line may end in blanks; they are not part of the word.
+    while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
     for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const int direction = args->number == -1 ? -1 : 1;
     if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);

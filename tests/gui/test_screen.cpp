@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_textbox.h"
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_png.h"
@@ -411,6 +412,100 @@ TEST(GuiScreen, TextBoxTypesEditsAndRoundTripsTheClipboard) {
     world.SaveFrame("textbox");
 }
 
+TEST(GuiScreen, TextBoxRestsLeftWhenItFitsAndScrollsToItsRestingPlace) {
+    Screen world("scroll");
+    world.WriteGui("scroll.brc", R"(
+TEXTBOX still
+  POSITION 100 40
+  SIZE 200 30
+END
+TEXTBOX left
+  POSITION 100 100
+  SIZE 200 30
+  TEXT News of the day
+  FLAGS SCROLL_LEFT
+END
+TEXTBOX loop
+  POSITION 100 150
+  SIZE 200 30
+  TEXT Round and round
+  FLAGS SCROLL_LEFT
+  FLAGS SCROLL_LOOP
+END
+TEXTBOX right
+  POSITION 100 200
+  SIZE 200 30
+  TEXT Eastwards
+  FLAGS SCROLL_RIGHT
+END
+TEXTBOX narrow
+  POSITION 10 240
+  SIZE 4 64
+  TEXT abc
+  FLAGS WRAP
+  FLAGS SELECTED
+END
+)");
+    ASSERT_TRUE(world.EnterScreen("scroll.brc"));
+    const int W = GetFont(FontId::Black).CellWidth();
+    ASSERT_EQ(W, 16);
+    // Width 200: left-aligned at x + W/2 while the text is at most 172 wide, else
+    // right-aligned with its end near the right edge.
+    auto* still = Get<GuiTextBox>("still");
+    std::string text;
+    bool sawLeft = false, sawRight = false;
+    while (text.size() < 30) {
+        text += "m";
+        ASSERT_TRUE(still->SetText(text));
+        TextItem* t = still->Item();
+        const bool fits = t->Width() <= 172;
+        EXPECT_EQ(t->x, fits ? 108 : 100 + 200 - W - GetFont(FontId::Black).Spacing() - 20) << text;
+        EXPECT_EQ((t->flags & kTextRightAligned) != 0, !fits) << text;
+        (fits ? sawLeft : sawRight) = true;
+    }
+    EXPECT_TRUE(sawLeft && sawRight);
+
+    const int rest = 100 + 200 - W - GetFont(FontId::Black).Spacing() - 20;
+    auto* left = Get<GuiTextBox>("left");
+    auto* loop = Get<GuiTextBox>("loop");
+    auto* right = Get<GuiTextBox>("right");
+    const int leftStart = 300 + left->Item()->Width();
+    const int loopStart = 300 + loop->Item()->Width();
+    EXPECT_EQ(left->Item()->x, leftStart);
+    EXPECT_EQ(right->Item()->x, 100);
+    int loops = 0, lastLoopX = loop->Item()->x;
+    for (int tick = 1; tick <= 400; ++tick) {
+        world.Step();
+        const int lx = left->Item()->x;
+        if (left->Is(kGuiScrollLeft)) {
+            EXPECT_EQ(lx, leftStart - 2 * tick);
+            EXPECT_GT(lx, rest);
+        } else {
+            EXPECT_EQ(lx, rest);
+        }
+        const int ox = loop->Item()->x;
+        if (ox > lastLoopX) {
+            // Fully out on the left: back in from beyond the right edge.
+            EXPECT_EQ(ox, loopStart);
+            EXPECT_LE(lastLoopX, 102);
+            ++loops;
+        }
+        lastLoopX = ox;
+        EXPECT_GE(ox, 99);
+        if (right->Is(kGuiScrollRight))
+            EXPECT_LT(right->Item()->x, rest);
+        else
+            EXPECT_EQ(right->Item()->x, rest);
+    }
+    EXPECT_FALSE(left->Is(kGuiScrollLeft));
+    EXPECT_FALSE(right->Is(kGuiScrollRight));
+    EXPECT_TRUE(loop->Is(kGuiScrollLeft));
+    EXPECT_GE(loops, 1);
+    // The box narrower than a glyph has the focus and draws its caret without trouble.
+    EXPECT_TRUE(Get<GuiTextBox>("narrow")->Is(kGuiSelected));
+    world.SaveFrame("scroll");
+}
+
 TEST(GuiScreen, TabMovesTheFocusAndStopsAfterOneCycle) {
     Screen world("tab");
     world.WriteGui("text.brc", kTextBoxes);
@@ -610,6 +705,32 @@ TEST(GuiScreen, OpenActionsTakeOnlyWebPagesAndInstalledFiles) {
             else
                 EXPECT_EQ(opened[0], c.data);
         }
+    }
+}
+
+TEST(GuiScreen, VolumeButtonsStepTheVolumeTheirWordNames) {
+    struct Case {
+        const char* data;
+        int music, sample;  // step change
+    };
+    const Case cases[] = {
+        {"-1 music", -1, 0},  {"1 music  \t", 1, 0}, {"5 SAMPLE", 0, 1},
+        {"-1 sample", 0, -1}, {"-1 musics", 0, 0},   {"-1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Screen world("volume");
+        Audio().SetMusicVolume(128);
+        Audio().SetSampleVolume(128);
+        Audio().ResetVolumeSteps();
+        const int music = Audio().VolumeStep(VolumeKind::Music);
+        const int sample = Audio().VolumeStep(VolumeKind::Sample);
+        world.WriteGui("volume.brc", std::string("BUTTON v\nPOSITION 100 100\nSIZE 80 30\n"
+                                                 "CALLBACK CHANGEVOLUME\nDATA ") +
+                                         c.data + "\nEND\n");
+        ASSERT_TRUE(world.EnterScreen("volume.brc"));
+        EXPECT_EQ(world.RunScript("press v\nwait 6\n"), 0);
+        EXPECT_EQ(Audio().VolumeStep(VolumeKind::Music) - music, c.music) << c.data;
+        EXPECT_EQ(Audio().VolumeStep(VolumeKind::Sample) - sample, c.sample) << c.data;
     }
 }
 
