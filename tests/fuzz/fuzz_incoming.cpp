@@ -9,28 +9,13 @@
 
 #include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
+#include "fuzz/received_env.h"
 #include "game/incoming.h"
 #include "game/profiles.h"
 #include "game/records.h"
 #include "game/settings.h"
 
 namespace incoming_harness {
-
-// The store the seeds are addressed to: two profiles, knight@one.example and
-// two@b.example.
-const std::vector<uint8_t>& ProfilesImage() {
-    static const std::vector<uint8_t> image = [] {
-        cv::ProfileStore store;
-        const char* mails[] = {"knight@one.example", "two@b.example"};
-        for (int i = 0; i < 2; ++i) {
-            store.Slots[i] = std::make_unique<cv::Profile>(cv::Profile::NewDefault());
-            store.Slots[i]->Email.Set(mails[i]);
-            store.Slots[i]->Alias.Set(i ? "Second" : "Knight");
-        }
-        return cv::SerializeProfiles(store);
-    }();
-    return image;
-}
 
 template <typename Record>
 void RoundTrip(const Record& r) {
@@ -80,22 +65,7 @@ namespace cvfuzz {
 
 int RunIncoming(const uint8_t* data, size_t size) {
     static const std::string dir = cvfuzz::ScratchDir("incoming");
-    static const bool ready = [] {
-        cv::SetBaseDir(dir + "base/");
-        cv::SetUserDir(dir + "user/");
-        const std::string mng = "DEFAULT-MNG";
-        cvfuzz::WriteBytes(dir + "base/gfx/banner/default.mng",
-                           {reinterpret_cast<const uint8_t*>(mng.data()), mng.size()});
-        return true;
-    }();
-    (void)ready;
-    FUZZ_CHECK(cvfuzz::WriteBytes(dir + "user/profiles.cfg", ProfilesImage()));
-    const std::string path = dir + "received.cvdft";
-    FUZZ_CHECK(cvfuzz::WriteBytes(path, {data, size}));
-
-    cv::Settings() = cv::ProgramSettings();
-    cv::Match().ResetAsNoFile();
-    int code = cv::ReadIncomingFile(path);
+    int code = cvfuzz::ReadReceived(dir, data, size);
     FUZZ_CHECK(code == 0 || code == cv::kIncomingRefused);
 
     volatile uint64_t sink = Present(cv::Match());

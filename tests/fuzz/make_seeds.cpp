@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
     Write(root + "/fuzz_settings", "gui",
           "BUTTON start\nPOSITION 10 20\nLABEL Start the game\nEND\n");
     IncomingSeeds(root + "/fuzz_incoming");
+    IncomingSeeds(root + "/fuzz_screens");
     ProfileSeeds(root + "/fuzz_profiles");
     ArchiveSeeds(root + "/fuzz_archive");
     BmpSeeds(root + "/fuzz_bmp");

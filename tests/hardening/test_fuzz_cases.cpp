@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_gui.cpp"
 #include "fuzz/fuzz_incoming.cpp"
 #include "fuzz/fuzz_profiles.cpp"
+#include "fuzz/fuzz_screens.cpp"
 #include "fuzz/fuzz_settings.cpp"
 #include "fuzz/fuzz_vcard.cpp"
 #include "fuzz/fuzz_wav.cpp"
@@ -42,6 +43,7 @@ const Reader kReaders[] = {
     {"fuzz_gui", cvfuzz::RunGui},
     {"fuzz_incoming", cvfuzz::RunIncoming},
     {"fuzz_profiles", cvfuzz::RunProfiles},
+    {"fuzz_screens", cvfuzz::RunScreens},
     {"fuzz_settings", cvfuzz::RunSettings},
     {"fuzz_vcard", cvfuzz::RunVcard},
     {"fuzz_wav", cvfuzz::RunWav},
