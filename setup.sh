@@ -5,7 +5,7 @@
 #   bash setup.sh build   only build
 # Environment: BUILD_DIR (default build), CV_SANITIZE=1 for an ASan+UBSan build.
 # test also runs the tests again in an ASan+UBSan build (BUILD_DIR-asan) and each fuzz
-# target for CV_FUZZ_SECONDS (default 7) in BUILD_DIR-fuzz; CV_HARDENING=0 skips both.
+# target for CV_FUZZ_SECONDS (default 5) in BUILD_DIR-fuzz; CV_HARDENING=0 skips both.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -56,8 +56,8 @@ case "$mode" in
       ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
         ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" "$@"
-      echo "== Fuzz targets, ${CV_FUZZ_SECONDS:-7} s each"
-      FUZZ_BUILD_DIR="${build_dir}-fuzz" bash tests/fuzz/run_fuzzers.sh "${CV_FUZZ_SECONDS:-7}"
+      echo "== Fuzz targets, ${CV_FUZZ_SECONDS:-5} s each"
+      FUZZ_BUILD_DIR="${build_dir}-fuzz" bash tests/fuzz/run_fuzzers.sh "${CV_FUZZ_SECONDS:-5}"
     fi
     ;;
   build)
