@@ -237,6 +237,21 @@ TEST(GuiReader, ArgumentAtTheEndOfItsLineIsEmpty) {
     EXPECT_EQ(b->width, 7);
     EXPECT_EQ(b->height, 8);
     EXPECT_EQ(b->action, &GuiActionScrollList);
+
+    // The text box's TEXT and a TEXT entry's own line, empty, keep the next line too.
+    TheGui().Clear();
+    Texts().Clear();
+    TheGui().LoadText("TEXTBOX t\nTEXT   \nMAXLEN 4\nEND\nTEXT\nPOSITION 30 40\nEND\n", "t.brc");
+    auto* t = Get<GuiTextBox>("t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Text(), "");
+    EXPECT_EQ(t->MaxLength(), 4);
+    Texts().Rewind();
+    TextItem* entry = Texts().Next();  // the newest text: the TEXT entry
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Text(), "");
+    EXPECT_EQ(entry->x, 30);
+    EXPECT_EQ(entry->y, 40);
 }
 
 TEST(GuiReader, TextBoxMaxLenAndTextOrder) {

@@ -608,6 +608,23 @@ TEST(GuiScreen, CursorFollowsWhatIsUnderTheMouse) {
         EXPECT_FALSE(world.Headless().SystemCursorShown());
     }
     world.SaveFrame("cursor");
+    // The cursors keep their own pictures: with every texture set freed (the sprites
+    // that point into them first), they are still drawn whole.
+    TheGui().Clear();
+    Texts().Clear();
+    Sprites().Clear();
+    DeleteFonts();
+    Textures().FreeAll();
+    const std::pair<const char*, uint32_t> kept[] = {
+        {"bigcur", kBigCurColour}, {"textcur", kTextCurColour}, {"defaultcur", kDefaultCurColour}};
+    for (const auto& [name, colour] : kept) {
+        ASSERT_TRUE(Cursors().Select(name));
+        world.Headless().SetMouse(200, 150);
+        world.Steps(1);
+        EXPECT_EQ(world.FramePixel(201, 151), colour) << name;
+    }
+    EXPECT_FALSE(Cursors().Select("nocursor"));  // not loaded: the current one stays
+    EXPECT_EQ(Cursors().CurrentName(), "defaultcur");
     // On the window's top row the system cursor shows instead of ours.
     world.Headless().SetMouse(300, 0);
     world.Steps(2);
