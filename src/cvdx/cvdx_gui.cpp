@@ -65,6 +65,9 @@ bool AdvertFileExists(const std::string& name) {
     return std::filesystem::is_regular_file(p.parent_path() / file, ec);
 }
 
+// Without a banner maker the banner is said to be missing once, not on every screen.
+bool g_advertMissingLogged = false;
+
 GuiAdvertFactory& AdvertFactory() {
     static GuiAdvertFactory factory;
     return factory;
@@ -85,6 +88,7 @@ GuiAction FindGuiAction(std::string_view word) {
 
 void SetGuiAdvertFactory(GuiAdvertFactory factory) {
     AdvertFactory() = std::move(factory);
+    g_advertMissingLogged = false;
 }
 const GuiAdvertFactory& GuiAdvertFactoryHook() {
     return AdvertFactory();
@@ -287,9 +291,9 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
         const GuiAdvertFactory& make = GuiAdvertFactoryHook();
         const int cx = x + (width >> 1), cy = y + (height >> 1);
         if (!make) {
-            static bool logged = false;
-            if (!logged) LogMessage("GUI: no advert banner yet; %s not shown\n", w.c_str());
-            logged = true;
+            if (!g_advertMissingLogged)
+                LogMessage("GUI: no advert banner yet; %s not shown\n", w.c_str());
+            g_advertMissingLogged = true;
         } else if (!make(cx, cy, BasePath(w))) {
             LogMessage("GUI: advert banner %s could not be made\n", w.c_str());
         }

@@ -151,7 +151,8 @@ struct GuiProblem {
 };
 
 // The banner hook: makes the advert sprite of an ADVERT property (centre, path) and
-// hands it to the sprite manager; false when it could not be made.
+// hands it to the sprite manager; false when it could not be made. Without one, the
+// first ADVERT met after the hook was set (or cleared) logs that no banner is shown.
 using GuiAdvertFactory = std::function<bool(int centreX, int centreY, const std::string& path)>;
 void SetGuiAdvertFactory(GuiAdvertFactory factory);
 const GuiAdvertFactory& GuiAdvertFactoryHook();

@@ -10,6 +10,7 @@
 #include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_textbox.h"
 #include "cvdx/cvdx_widgets.h"
+#include "cvutil/cvu_log.h"
 #include "cvutil/cvu_png.h"
 #include "gui_world.h"
 
@@ -529,6 +530,71 @@ TEST(GuiScreen, TabMovesTheFocusAndStopsAfterOneCycle) {
     entry->Deactivate();
     EXPECT_EQ(world.RunScript("key TAB\nwait 4\n"), 0);
     EXPECT_EQ(TheGui().Focused(), nullptr);
+}
+
+TEST(GuiScreen, AClickElsewhereTakesTheFocusBeforeThePress) {
+    Screen world("clickfocus");
+    world.WriteGui("text.brc", std::string(kTextBoxes) + R"(
+BUTTON retitle
+  POSITION 300 100
+  SIZE 80 30
+  IMAGE button
+  CALLBACK GUIPROPERTY
+  DATA 0 plain LABEL Renamed here
+END
+)");
+    bool focusedAtPress = true;
+    GuiTextBox* entry = nullptr;
+    ASSERT_TRUE(world.EnterScreen("text.brc", [&] {
+        GuiElement* plain = TheGui().Find("plain");
+        if (plain && plain->pressCountdown == 4 && entry) focusedAtPress = entry->Is(kGuiSelected);
+    }));
+    entry = Get<GuiTextBox>("entry");
+    EXPECT_EQ(world.RunScript("press entry\nwait 5\n"), 0);
+    ASSERT_TRUE(entry->Is(kGuiSelected));
+    EXPECT_EQ(world.RunScript("press plain\nwait 1\n"), 0);
+    EXPECT_FALSE(focusedAtPress);
+    EXPECT_FALSE(entry->Is(kGuiSelected));
+    // GUIPROPERTY applies a property to the element it names.
+    EXPECT_EQ(world.RunScript("press retitle\nwait 6\n"), 0);
+    EXPECT_EQ(Get<GuiButton>("plain")->Caption(), "Renamed here");
+}
+
+TEST(GuiScreen, AdvertGoesToTheBannerMakerOrIsLoggedOnce) {
+    Screen world("advert");
+    const std::string logPath = world.Base() + "advert.log";
+    ASSERT_TRUE(OpenLogFile(logPath));
+    const char* file = "BLANK ad\nPOSITION 116 2\nSIZE 468 60\nADVERT gfx\\banner\\advert\nEND\n";
+    struct Made {
+        int x, y;
+        std::string path;
+    };
+    std::vector<Made> made;
+    bool succeed = true;
+    SetGuiAdvertFactory([&](int x, int y, const std::string& path) {
+        made.push_back({x, y, path});
+        return succeed;
+    });
+    TheGui().LoadText(file, "a.brc");
+    succeed = false;
+    TheGui().LoadText(file, "b.brc");
+    SetGuiAdvertFactory(nullptr);
+    // Without a banner maker the banner is left out, said once in a run.
+    TheGui().LoadText(file, "c.brc");
+    TheGui().LoadText(file, "d.brc");
+    CloseLogFile();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].x, 350);
+    EXPECT_EQ(made[0].y, 32);
+    EXPECT_EQ(made[0].path, BasePath("gfx\\banner\\advert"));
+    EXPECT_EQ(TheGui().Find("ad")->GetSprite(), nullptr);  // the element keeps no banner
+    const std::string log = cvtest::ReadFile(logPath);
+    EXPECT_NE(log.find("GUI: advert banner gfx\\banner\\advert could not be made\n"),
+              std::string::npos);
+    size_t missing = 0;
+    for (size_t at = 0; (at = log.find("GUI: no advert banner yet", at)) != std::string::npos; ++at)
+        ++missing;
+    EXPECT_EQ(missing, 1u);
 }
 
 TEST(GuiScreen, CaretBlinksAtTheEndOfTheTypedText) {
