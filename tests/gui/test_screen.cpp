@@ -135,6 +135,19 @@ TEST(GuiScreen, ButtonsFireOncePerPressAndEveryFourTicksWhileHeld) {
     }
 }
 
+TEST(GuiScreen, TheFileLoadedLaterWinsWhereElementsOverlap) {
+    Screen world("overlap");
+    world.WriteGui("screen.brc",
+                   "BUTTON under\nPOSITION 100 100\nSIZE 80 30\nCALLBACK TESTCOUNT\nDATA 1\nEND\n");
+    world.WriteGui("console.brc",
+                   "BUTTON over\nPOSITION 90 90\nSIZE 100 50\nCALLBACK TESTCOUNT\nDATA 2\nEND\n");
+    ASSERT_TRUE(world.EnterScreen("screen.brc"));
+    ASSERT_TRUE(TheGui().Load("brc\\console.brc"));
+    EXPECT_EQ(world.RunScript("click left 140 115\nwait 6\nclick left 95 95\nwait 6\n"), 0);
+    EXPECT_TRUE(TicksOf(1).empty());
+    EXPECT_EQ(TicksOf(2).size(), 2u);
+}
+
 TEST(GuiScreen, ButtonFramesShowNormalHoverAndPressed) {
     Screen world("buttonframes");
     world.WriteGui("buttons.brc", kButtons);
