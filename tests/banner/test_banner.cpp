@@ -169,3 +169,21 @@ TEST_F(BannerTest, ReceivedCopyInTheUserDirectoryIsPreferred) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped banner fits the console's banner rectangle and keeps animating.
+TEST_F(BannerTest, InstalledDefaultBannerPlaysAndLoops) {
+    auto s = std::make_unique<cv::AdvertSprite>();
+    ASSERT_TRUE(s->Create(350, 32, 0, cv::kSpriteScreenFixed,
+                          std::string(CV_BASE_DIR) + "/gfx/banner/default"));
+    cv::AdvertSprite* banner = static_cast<cv::AdvertSprite*>(cv::Sprites().Add(std::move(s)));
+    EXPECT_EQ(banner->width, 468);
+    EXPECT_EQ(banner->frameHeight, 60);
+    for (int tick = 0; tick < 30 * 60; ++tick) Tick();
+    EXPECT_GT(banner->Refreshes(), 10);
+    EXPECT_EQ(banner->DisplayStatus(), 15) << "a looping banner is still waiting for its timer";
+    EXPECT_EQ(Log().find("Error code"), std::string::npos);
+}
+
+}  // namespace
