@@ -459,6 +459,17 @@ TEXTBOX narrow
   FLAGS WRAP
   FLAGS SELECTED
 END
+TEXTBOX offright
+  POSITION 690 290
+  SIZE 200 30
+  TEXT caret beyond the edge
+  FLAGS SELECTED
+END
+TEXTBOX offleft
+  POSITION -400 -20
+  SIZE 200 30
+  FLAGS SELECTED
+END
 )");
     ASSERT_TRUE(world.EnterScreen("scroll.brc"));
     const int W = GetFont(FontId::Black).CellWidth();
@@ -515,8 +526,10 @@ END
     EXPECT_FALSE(right->Is(kGuiScrollRight));
     EXPECT_TRUE(loop->Is(kGuiScrollLeft));
     EXPECT_GE(loops, 1);
-    // The box narrower than a glyph has the focus and draws its caret without trouble.
-    EXPECT_TRUE(Get<GuiTextBox>("narrow")->Is(kGuiSelected));
+    // Boxes narrower than a glyph or beyond the window's edges draw their carets (all
+    // three are focused from the file) without trouble.
+    for (const char* name : {"narrow", "offright", "offleft"})
+        EXPECT_TRUE(Get<GuiTextBox>(name)->Is(kGuiSelected)) << name;
     world.SaveFrame("scroll");
 }
 
