@@ -853,6 +853,18 @@ BUTTON open
   CALLBACK ACTIVATEMENU
   DATA 250100 pick
 END
+BUTTON wrongmenu
+  POSITION 20 150
+  SIZE 80 30
+  CALLBACK ACTIVATEMENU
+  DATA 400200 open
+END
+BUTTON wronglist
+  POSITION 20 200
+  SIZE 80 30
+  CALLBACK SCROLLLIST
+  DATA 1 pick
+END
 MENU pick
   BUTTON one
     SIZE 80 30
@@ -889,6 +901,10 @@ END
     EXPECT_EQ(world.RunScript("press open\nwait 6\nclick left 650 250\n"), 0);
     EXPECT_FALSE(menu->Is(kGuiActive));
     EXPECT_TRUE(TicksOf(11).empty());
+    // Actions naming an element of another kind leave it alone.
+    EXPECT_EQ(world.RunScript("press wrongmenu\nwait 6\npress wronglist\nwait 6\n"), 0);
+    EXPECT_EQ(TheGui().Find("open")->x, 20);
+    EXPECT_FALSE(menu->Is(kGuiActive));
 }
 
 }  // namespace
