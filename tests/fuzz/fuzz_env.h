@@ -17,13 +17,19 @@
 
 namespace cvfuzz {
 
-// The one headless platform of the process with its 700 x 300 window and display; the
-// tests replay several targets in one process, so they share it.
+// The one headless platform of the process (the one installed already, if headless)
+// with its 700 x 300 window and display; the tests replay several targets in one
+// process, so they share it.
 inline cv::platform::HeadlessPlatform& Headless() {
     static cv::platform::HeadlessPlatform* headless = [] {
-        auto p = std::make_unique<cv::platform::HeadlessPlatform>();
-        auto* h = p.get();
-        cv::platform::Install(std::move(p));
+        auto* h = cv::platform::Installed()
+                      ? dynamic_cast<cv::platform::HeadlessPlatform*>(&cv::platform::Get())
+                      : nullptr;
+        if (!h) {
+            auto p = std::make_unique<cv::platform::HeadlessPlatform>();
+            h = p.get();
+            cv::platform::Install(std::move(p));
+        }
         cv::platform::Get().CreateGameWindow("fuzz", 700, 300);
         cv::CVDX_InitDDraw(700, 300, cv::platform::PixelLayout::RGB32, 1);
         return h;

@@ -13,6 +13,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_file.h"
 #include "engine/bmp_builder.h"
+#include "fuzz/received_env.h"
 #include "game/profiles.h"
 #include "game/records.h"
 #include "mail/chunkfile.h"
@@ -287,6 +288,8 @@ int main(int argc, char** argv) {
           "BUTTON start\nPOSITION 10 20\nLABEL Start the game\nEND\n");
     IncomingSeeds(root + "/fuzz_incoming");
     IncomingSeeds(root + "/fuzz_screens");
+    // The profiles store the received files are addressed to (for the soak).
+    Write(root + "/received_profiles", "profiles.cfg", cvfuzz::ProfilesImage());
     ProfileSeeds(root + "/fuzz_profiles");
     ArchiveSeeds(root + "/fuzz_archive");
     BmpSeeds(root + "/fuzz_bmp");
