@@ -47,8 +47,8 @@ int ButtonIndex(const std::string& w) {
     return -1;
 }
 
-const char* kPrimitives[] = {"wait",   "move", "down",       "up",     "click", "keydown", "keyup",
-                             "key",    "type", "screenshot", "answer", "quit",  "char"};
+const char* kPrimitives[] = {"wait", "move", "down",       "up",     "click", "keydown", "keyup",
+                             "key",  "type", "screenshot", "answer", "quit",  "char"};
 
 bool IsKnown(const std::string& cmd) {
     for (const char* p : kPrimitives)
@@ -83,6 +83,7 @@ bool ScriptRunner::LoadFile(const std::string& path, std::string& error) {
 bool ScriptRunner::LoadText(const std::string& text, std::string& error) {
     lines_.clear();
     next_ = 0;
+    expanded_.clear();
     pendingTicks_ = 0;
     std::istringstream in(text);
     std::string raw;
@@ -129,8 +130,15 @@ bool ScriptRunner::BeforeTick(platform::HeadlessPlatform& headless,
             --pendingTicks_;
             return true;
         }
-        if (next_ >= lines_.size()) return false;
-        Line line = lines_[next_++];
+        Line line;
+        if (!expanded_.empty()) {
+            line = std::move(expanded_.front());
+            expanded_.pop_front();
+        } else if (next_ < lines_.size()) {
+            line = lines_[next_++];
+        } else {
+            return false;
+        }
         if (!Execute(line, headless, events)) return false;
     }
 }
@@ -140,7 +148,7 @@ bool ScriptRunner::Execute(const Line& line, platform::HeadlessPlatform& headles
     const std::string& cmd = line.command;
     std::vector<std::string> w = Words(line.args);
     auto splice = [&](std::vector<Line> extra) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(next_), extra.begin(), extra.end());
+        expanded_.insert(expanded_.begin(), extra.begin(), extra.end());
     };
     auto make = [&](const std::string& c, const std::string& a) {
         Line l;

@@ -5,6 +5,7 @@
 // Modules may add commands (RegisterScriptCommand).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // Non-zero when a command failed; the run ends with this code.
     int FailureCode() const { return failureCode_; }
     const std::string& FailureMessage() const { return failure_; }
+    // Lines held: all the script's own, and those commands expanded into that have not
+    // run yet.
+    size_t HeldLines() const { return lines_.size() + expanded_.size(); }
 
 private:
     struct Line {
@@ -54,6 +58,9 @@ private:
 
     std::vector<Line> lines_;
     size_t next_ = 0;
+    // What commands expanded into runs before lines_[next_]; kept apart so that a long
+    // script neither grows nor shifts its lines with every click.
+    std::deque<Line> expanded_;
     long pendingTicks_ = 0;
     int failureCode_ = 0;
     std::string failure_;

@@ -2,6 +2,7 @@
 // (where the fault passes silently) catches its return too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "cvdx/cvdx_mixer.h"
 #include "cvdx/cvdx_wav.h"
+#include "game/script.h"
 #include "platform/platform_headless.h"
 
 namespace {
@@ -45,6 +47,46 @@ TEST(MixerFault, FullScaleStepsInterpolateBetweenTheirNeighbours) {
         }
         mixer.Close();
     }
+}
+
+struct NoEvents : cv::platform::WindowEvents {
+    void OnCloseBox() override {}
+    void OnWindowGone() override {}
+    void OnFunctionKey(int) override {}
+    void OnTypedChar(uint8_t) override {}
+    void OnMinimised(bool) override {}
+    void OnFocus(bool) override {}
+};
+
+// The soak's scripts click hundreds of thousands of times: each click and key once
+// stayed in the script as the lines it expanded into, shifting every later line, so a
+// long run grew without end.
+TEST(ScriptFault, ExpandedCommandsDoNotPileUpInTheScript) {
+    EnsurePlatform();
+    auto& headless = dynamic_cast<cv::platform::HeadlessPlatform&>(cv::platform::Get());
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "click left 10 20\nkey A\n";
+    text += "move 30 40\n";
+    cv::ScriptRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.LoadText(text, error)) << error;
+    NoEvents events;
+    const size_t loaded = runner.HeldLines();
+    size_t most = loaded;
+    int ticks = 0, x = 0, y = 0;
+    while (runner.BeforeTick(headless, events)) {
+        most = std::max(most, runner.HeldLines());
+        if (++ticks == 1) {
+            headless.MouseState(x, y);
+            EXPECT_EQ(x, 10);  // the click's own move came first
+        }
+    }
+    EXPECT_EQ(runner.FailureCode(), 0) << runner.FailureMessage();
+    EXPECT_EQ(ticks, 1000);  // one for each click and each key
+    EXPECT_LE(most, loaded + 4);
+    headless.MouseState(x, y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
 }
 
 }  // namespace
