@@ -20,6 +20,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "cvutil/cvu_token.h"
 
 namespace cv {
@@ -101,12 +102,7 @@ const char* GuiKindName(uint8_t kind) {
 }
 
 bool GuiSameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return EqualsIgnoreCase(a, b);
 }
 
 // -------------------------------------------------------------------------- reader
@@ -237,6 +233,24 @@ bool GuiElement::Press() {
     SetSpriteFrame(1);
     PlaySound();
     return true;
+}
+
+bool GuiElement::TickSelectionToggle() {
+    if (pressCountdown > 0) {
+        if (--pressCountdown == 0) {
+            if (flags & kGuiSelected) {
+                SetSpriteFrame(0);
+                flags &= ~kGuiSelected;
+            } else {
+                SetSpriteFrame(2);
+                flags |= kGuiSelected;
+            }
+            return true;
+        }
+        return false;
+    }
+    if (!(flags & kGuiSelected)) SetSpriteFrame(0);
+    return false;
 }
 
 void GuiElement::MakeSprite(const std::string& texture, int frames) {

@@ -117,6 +117,9 @@ public:
     void PlaySound();
     // The shared press: countdown, pressed frame, sound. False while one is counting.
     bool Press();
+    // The tick of elements whose press toggles their selection (list and text boxes):
+    // true in the tick the press completes.
+    bool TickSelectionToggle();
 
     Watched<Sample> sound;
     int32_t pressCountdown = 0;

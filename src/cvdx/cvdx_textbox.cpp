@@ -244,21 +244,7 @@ bool GuiTextBox::Tick() {
             t->x = static_cast<int16_t>(tx);
         }
     }
-    if (pressCountdown > 0) {
-        if (--pressCountdown == 0) {
-            if (flags & kGuiSelected) {
-                SetSpriteFrame(0);
-                flags &= ~kGuiSelected;
-            } else {
-                SetSpriteFrame(2);
-                flags |= kGuiSelected;
-            }
-            return true;
-        }
-        return false;
-    }
-    if (!(flags & kGuiSelected)) SetSpriteFrame(0);
-    return false;
+    return TickSelectionToggle();
 }
 
 void GuiTextBox::OnHover(int, int) {

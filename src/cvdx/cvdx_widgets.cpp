@@ -523,21 +523,7 @@ bool GuiListBox::OnPress(bool, int, int py) {
 bool GuiListBox::Tick() {
     flags &= ~kGuiChanged;
     Layout();
-    if (pressCountdown > 0) {
-        if (--pressCountdown == 0) {
-            if (flags & kGuiSelected) {
-                SetSpriteFrame(0);
-                flags &= ~kGuiSelected;
-            } else {
-                SetSpriteFrame(2);
-                flags |= kGuiSelected;
-            }
-            return true;
-        }
-        return false;
-    }
-    if (!(flags & kGuiSelected)) SetSpriteFrame(0);
-    return false;
+    return TickSelectionToggle();
 }
 
 void GuiListBox::SetHoverCursor() {

@@ -12,6 +12,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
@@ -60,15 +61,6 @@ struct LoadGuard {
     std::vector<uint8_t> image;  // the store as the failed load left it
 };
 LoadGuard g_guard;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The volumes a selected profile brings with it. A profile keeps up to 256 (16 steps of
 // 16); the audio manager takes 0 to 255, so the top step is played at 255.
@@ -350,7 +342,7 @@ int FindProfileForFile() {
     int filled = FilledProfileCount();
     if (m.GameDataType == kGameChallenge) return filled > 0 ? -3 : -1;
     auto matches = [&](int slot, int name) {
-        return EqualNoCase(g_store.Slots[slot]->Email.View(), m.PlayerNames[name].View());
+        return EqualsIgnoreCase(g_store.Slots[slot]->Email.View(), m.PlayerNames[name].View());
     };
     if (m.GameDataType == kGameChallengeNotice || m.GameDataType == kGameResult) {
         for (int i = 0; i < kProfileSlots; ++i) {
@@ -397,7 +389,7 @@ bool AddBuddy(std::string_view entry) {
     Profile* p = CurrentProfile();
     if (!p) return false;
     entry = entry.substr(0, std::min(entry.find('\0'), entry.size()));
-    if (EqualNoCase(p->BuddyList, kEmptyList)) {
+    if (EqualsIgnoreCase(p->BuddyList, kEmptyList)) {
         if (entry.size() > kMaxListLength) return false;
         p->BuddyList.assign(entry);
         return true;

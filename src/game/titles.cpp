@@ -15,6 +15,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_text.h"
 #include "game/incoming.h"
 #include "game/profiles.h"
 #include "game/records.h"
@@ -59,15 +60,6 @@ struct RenamedPlayer {
     FixedText<64> alias;
 };
 RenamedPlayer g_renamed;
-
-bool SameAddress(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 GuiElement* Element(const char* name) {
     GuiElement* e = TheGui().Find(name);
@@ -362,7 +354,7 @@ TitlesOffer DecideTitlesOffer() {
             break;
         case kGameResult:
             m.LocalIndex =
-                profile && SameAddress(m.PlayerNames[0].View(), profile->Email.View()) ? 0 : 1;
+                profile && EqualsIgnoreCase(m.PlayerNames[0].View(), profile->Email.View()) ? 0 : 1;
             offer.data = "2 0";
             offer.label = "View Match";
             break;

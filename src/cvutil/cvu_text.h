@@ -1,0 +1,19 @@
+// Small text helpers shared by the readers and the screens.
+#pragma once
+
+#include <cctype>
+#include <string_view>
+
+namespace cv {
+
+// ASCII letters compared without regard to case; every other byte as it is.
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace cv
