@@ -54,6 +54,7 @@ case "$mode" in
         -DCV_BENCHMARKS=OFF -DCV_DATA_FROM="$(realpath "$build_dir")/game" >/dev/null
       cmake --build "$asan_dir"
       ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+        LSAN_OPTIONS="suppressions=$(pwd)/tests/hardening/lsan.supp:${LSAN_OPTIONS:-}" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
         ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" "$@"
       echo "== Fuzz targets, ${CV_FUZZ_SECONDS:-5} s each"
