@@ -4,6 +4,7 @@
 # in the build folder; an input that finds a fault lands in BUILD/artifacts/<target>/ and
 # fails the run: minimise it (-minimize_crash=1), fix the cause and add it to the cases.
 #   bash tests/fuzz/run_fuzzers.sh [SECONDS] [TARGET...]
+# FUZZ_RUNS=N also ends each target after N inputs, whichever comes first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 secs="${1:-60}"; shift || true
@@ -23,7 +24,7 @@ for t in "${targets[@]}"; do
   dirs=()
   for d in "$build/seeds/$t" "tests/hardening/cases/$t"; do [ -d "$d" ] && dirs+=("$d"); done
   echo "== $t: ${secs}s"
-  if "$build/bin/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  if "$build/bin/$t" -max_total_time="$secs" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
        -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" "${dirs[@]}" \
        >"$build/$t.log" 2>&1; then
     passed=$((passed + 1))
