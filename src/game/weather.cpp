@@ -325,7 +325,8 @@ void Weather::MakeSunOrMoon() {
     if (SunIsUp(hour_)) {
         const ScenePoint p = SunPosition(hour_);
         sun_ = MakeSprite("sun", p.x, p.y, 60, 1, kFixedFlags);
-        halo_ = MakeSprite("sunhalo", p.x, p.y, 59, 1, kHaloFlags);
+        // A halo round no sun (a picture missing) would be a glow in an empty sky.
+        if (sun_) halo_ = MakeSprite("sunhalo", p.x, p.y, 59, 1, kHaloFlags);
         if (halo_) halo_->opacity = 50;
     } else {
         const ScenePoint p = MoonPosition(hour_);

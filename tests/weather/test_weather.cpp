@@ -712,6 +712,7 @@ TEST_F(WeatherTest, MissingPicturesLeaveNoEmptySpritesAndTheBarrierAlone) {
         const int count = Level()->Count();
         EXPECT_TRUE(w.Particles().empty());
         EXPECT_EQ(w.Sun(), nullptr);
+        EXPECT_EQ(w.Halo(), nullptr) << "no halo round a missing sun";
         EXPECT_EQ(w.Layers().size(), 3u);
         for (Sprite* s : Sprites().DrawingOrder()) {
             ASSERT_NE(s, nullptr);
