@@ -27,7 +27,7 @@ struct Part {
 constexpr Part kParts[] = {{"head", 40, 24 * 12}, {"body", 48, 24 * 16}, {"rider", 64, 64},
                            {"dot", 1, 1},         {"strip", 7, 300},     {"wide", 1100, 3}};
 constexpr int kNamedParts = 3;
-constexpr int64_t kPixelBudget = 1 << 19;
+constexpr double kPixelBudget = 1 << 19;
 
 std::unique_ptr<cv::Texture> PartPicture(const Part& p, int seed) {
     auto t = std::make_unique<cv::Texture>();
@@ -102,9 +102,10 @@ int RunFigure(const uint8_t* data, size_t size) {
                                   .name);
         }
     }
-    // Figures past this size only repeat the same loops for longer.
-    const int64_t pixels = static_cast<int64_t>(figure.Width()) * figure.Height() *
-                           (figure.Root() ? figure.Root()->frameCount : 0);
+    // Figures past this size only repeat the same loops for longer. In floating point:
+    // three sizes from the file overflow any integer.
+    const double pixels = static_cast<double>(figure.Width()) * figure.Height() *
+                          (figure.Root() ? figure.Root()->frameCount : 0);
     std::unique_ptr<cv::AnimatedSprite> built;
     if (pixels <= figure_harness::kPixelBudget) built = figure.Build();
     if (built) {
