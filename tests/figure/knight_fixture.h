@@ -12,19 +12,9 @@
 #include "game/player.h"
 #include "game/records.h"
 #include "game/taskman.h"
+#include "support/test_clock.h"
 
 namespace cv::test {
-
-// 2026-06-21 at that hour, UTC.
-inline std::time_t ClockAt(int hour, int minute = 0) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 5;
-    t.tm_mday = 21;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return timegm(&t);
-}
 
 // A rider of 24 poses: the head over the body, 16 pixels square; two animations.
 inline const char* kRiderFile =

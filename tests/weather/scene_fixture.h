@@ -20,19 +20,9 @@
 #include "game/specfx.h"
 #include "game/weather.h"
 #include "platform/platform_headless.h"
+#include "support/test_clock.h"
 
 namespace cv::test {
-
-// 2026-06-21 at the given hour and minute, UTC.
-inline std::time_t ClockAt(int hour, int minute = 0) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 5;
-    t.tm_mday = 21;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return timegm(&t);
-}
 
 class SceneTest : public ::testing::Test {
 protected:
