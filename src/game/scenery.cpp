@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cvdx/cvdx_sprite.h"
-#include "game/specfx.h"
+#include "game/effects.h"
 
 namespace cv {
 

@@ -21,7 +21,7 @@
 #include "game/records.h"
 #include "game/scenery.h"
 #include "game/screen_gui.h"
-#include "game/specfx.h"
+#include "game/effects.h"
 #include "game/splash.h"
 #include "game/taskman.h"
 #include "game/weather.h"

@@ -11,7 +11,7 @@
 
 #include "cvdx/cvdx_sprite.h"
 #include "cvutil/cvu_lifetoken.h"
-#include "game/specfx.h"
+#include "game/effects.h"
 
 namespace cv {
 

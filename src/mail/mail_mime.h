@@ -31,7 +31,7 @@ std::string EncodeHeaderText(std::string_view latin1, size_t used);
 // A display name for From: a quoted string, or encoded words when it needs them.
 std::string EncodeDisplayName(std::string_view latin1);
 
-// A plain addr-spec (local@domain) of printable characters that can safely stand in a
+// A plain address (local@domain) of printable characters that can safely stand in a
 // header and an argument vector: no blanks, brackets, quotes, commas or control
 // characters, no leading '-'.
 bool IsSafeMailAddress(std::string_view address);

@@ -10,7 +10,7 @@
 
 namespace cv::test {
 
-struct BmpSpec {
+struct BmpLayout {
     int bits = 24;
     int32_t width = 1;
     int32_t height = 1;
@@ -22,7 +22,7 @@ struct BmpSpec {
 
 // pixel(x, y) gives, for y counted from the top of the image, the 0xRRGGBB colour
 // (24 bits) or the palette index. The palette entry i is colour palette(i).
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s,
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& s,
                                     const std::function<uint32_t(int, int)>& pixel,
                                     const std::function<uint32_t(int)>& palette = nullptr) {
     int entries = s.paletteEntries;

@@ -16,7 +16,7 @@
 namespace cv {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::MakeBmp;
 
 // Runs f with the log going to a fresh file and returns what it logged.
@@ -72,11 +72,11 @@ TEST(LoadBmp, FourBitThreeWide) {
 }
 
 TEST(LoadBmp, EightBitReadsAllEntriesWhateverTheUsedCount) {
-    BmpSpec spec{8, 4, 1};
-    spec.usedColours = 16;
+    BmpLayout layout{8, 4, 1};
+    layout.usedColours = 16;
     auto palette = [](int i) { return uint32_t(i) << 8 | 0x010000; };
     auto file = MakeBmp(
-        spec, [](int x, int) { return uint32_t(x * 70); }, palette);
+        layout, [](int x, int) { return uint32_t(x * 70); }, palette);
     ASSERT_EQ(file.size(), 54u + 1024u + 4u);
     int w, h;
     auto img = LoadBmp(file, w, h);

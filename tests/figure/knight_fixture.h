@@ -82,10 +82,10 @@ protected:
 
     // A picture file of the installation: gfx\<folder><name>.bmp, 2 wide, 12 high.
     void WritePicture(const std::string& folder, const std::string& name, uint32_t colour) {
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = 12;
-        std::vector<uint8_t> bytes = MakeBmp(spec, [colour](int, int) { return colour; });
+        BmpLayout layout;
+        layout.width = 2;
+        layout.height = 12;
+        std::vector<uint8_t> bytes = MakeBmp(layout, [colour](int, int) { return colour; });
         std::string path = Dir() + "gfx/" + folder + name + ".bmp";
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         cvtest::WriteFile(path, std::string(bytes.begin(), bytes.end()));

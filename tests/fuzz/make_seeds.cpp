@@ -159,7 +159,7 @@ void ArchiveSeeds(const std::string& dir) {
 }
 
 void BmpSeeds(const std::string& dir) {
-    using cv::test::BmpSpec;
+    using cv::test::BmpLayout;
     using cv::test::MakeBmp;
     auto gradient = [](int x, int y) {
         return static_cast<uint32_t>((x * 40) << 16 | (y * 30) << 8 | 0x40);
@@ -178,23 +178,23 @@ void BmpSeeds(const std::string& dir) {
 
 void WavSeeds(const std::string& dir) {
     using soundtest::MakeWav;
-    using soundtest::WavSpec;
+    using soundtest::WavLayout;
     std::vector<int16_t> tone(400);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<int16_t>(12000 * std::sin(static_cast<double>(i) * 0.2));
     Write(dir, "mono16", MakeWav({}, soundtest::Pcm16(tone)));
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.fmtSize = 16;
     Write(dir, "stereo16", MakeWav(stereo, soundtest::Pcm16(tone)));
-    WavSpec eight;
+    WavLayout eight;
     eight.bits = 8;
     eight.rate = 11025;
     eight.listBeforeData = true;
     std::vector<uint8_t> bytes(300);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(128 + (i % 40) * 3);
     Write(dir, "mono8_list", MakeWav(eight, bytes));
-    WavSpec longer;
+    WavLayout longer;
     longer.dataSizeDelta = 1000;
     Write(dir, "data_claims_more", MakeWav(longer, soundtest::Pcm16(tone)));
 }

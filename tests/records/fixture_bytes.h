@@ -9,12 +9,13 @@
 
 namespace rectest {
 
-inline std::vector<uint8_t> Fixture(const std::string& spec) {
+inline std::vector<uint8_t> Fixture(const std::string& pattern) {
     std::vector<uint8_t> out;
     size_t i = 0;
     auto number = [&]() {
         size_t n = 0;
-        while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9') n = n * 10 + (spec[i++] - '0');
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            n = n * 10 + (pattern[i++] - '0');
         return n;
     };
     auto hex = [](char c) -> int {
@@ -23,24 +24,24 @@ inline std::vector<uint8_t> Fixture(const std::string& spec) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    while (i < spec.size()) {
-        char c = spec[i];
+    while (i < pattern.size()) {
+        char c = pattern[i];
         if (c == ' ' || c == '\n' || c == '|') {
             ++i;
         } else if (c == '"') {
-            size_t end = spec.find('"', i + 1);
-            std::string text = spec.substr(i + 1, end - i - 1);
+            size_t end = pattern.find('"', i + 1);
+            std::string text = pattern.substr(i + 1, end - i - 1);
             i = end + 1;
-            if (spec[i++] != '@') throw std::runtime_error("text needs @width");
+            if (pattern[i++] != '@') throw std::runtime_error("text needs @width");
             size_t width = number();
             if (text.size() > width) throw std::runtime_error("text wider than its field");
             out.insert(out.end(), text.begin(), text.end());
             out.insert(out.end(), width - text.size(), 0);
-        } else if (c == 'z' && i + 1 < spec.size() && spec[i + 1] == ':') {
+        } else if (c == 'z' && i + 1 < pattern.size() && pattern[i + 1] == ':') {
             i += 2;
             out.insert(out.end(), number(), 0);
         } else {
-            int hi = hex(c), lo = i + 1 < spec.size() ? hex(spec[i + 1]) : -1;
+            int hi = hex(c), lo = i + 1 < pattern.size() ? hex(pattern[i + 1]) : -1;
             if (hi < 0 || lo < 0) throw std::runtime_error("bad fixture at " + std::to_string(i));
             out.push_back(static_cast<uint8_t>(hi * 16 + lo));
             i += 2;

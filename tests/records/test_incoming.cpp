@@ -62,12 +62,12 @@ std::vector<uint8_t> Banner(const std::string& link, uint32_t length, const std:
     return b;
 }
 
-struct ChunkSpec {
+struct ChunkEntry {
     int32_t id;
     std::vector<uint8_t> data;
 };
 
-void WriteChunkFile(const std::string& path, const std::vector<ChunkSpec>& chunks) {
+void WriteChunkFile(const std::string& path, const std::vector<ChunkEntry>& chunks) {
     cv::ChunkFile f;
     for (const auto& c : chunks)
         f.AddChunk(c.id, 1, static_cast<uint32_t>(c.data.size()),
@@ -117,7 +117,7 @@ protected:
     std::string File() const { return dir_ + "received.cvdft"; }
     std::string Advert() const { return cvtest::ReadFile(dir_ + "user/gfx/banner/advert.mng"); }
 
-    int Read(const std::vector<ChunkSpec>& chunks, std::string* messages = nullptr) {
+    int Read(const std::vector<ChunkEntry>& chunks, std::string* messages = nullptr) {
         WriteChunkFile(File(), chunks);
         ::testing::internal::CaptureStderr();
         int code = cv::ReadIncomingFile(File());
@@ -329,7 +329,7 @@ TEST_F(IncomingTest, RefreshBannerHandsTheLinkToTheGui) {
 // Whole-process runs: each bad file gives its message and the game carries on without it.
 struct BadFile {
     const char* name;
-    std::optional<std::vector<ChunkSpec>> chunks;  // none: the raw text below
+    std::optional<std::vector<ChunkEntry>> chunks;  // none: the raw text below
     std::string raw;
     const char* message;
 };
@@ -358,20 +358,21 @@ std::vector<BadFile> BadFiles() {
         {"missing", std::nullopt, "", notFound},
         {"folder", std::nullopt, "", notFound},
         {"not a chunk file", std::nullopt, "Just some text, not a data file at all.\n", noInfo},
-        {"empty FILEINFO", std::vector<ChunkSpec>{{1, {}}, {6, ChallengeData()}}, "", noInfo},
-        {"short FILEINFO", std::vector<ChunkSpec>{{1, shortInfo}, {6, ChallengeData()}}, "",
+        {"empty FILEINFO", std::vector<ChunkEntry>{{1, {}}, {6, ChallengeData()}}, "", noInfo},
+        {"short FILEINFO", std::vector<ChunkEntry>{{1, shortInfo}, {6, ChallengeData()}}, "",
          notCvdf},
-        {"wrong magic", std::vector<ChunkSpec>{{1, wrongMagic}, {6, ChallengeData()}}, "", notCvdf},
+        {"wrong magic", std::vector<ChunkEntry>{{1, wrongMagic}, {6, ChallengeData()}}, "",
+         notCvdf},
         {"other game id",
-         std::vector<ChunkSpec>{{1, FileInfo(9, 1, "a", "b")}, {6, ChallengeData()}}, "",
+         std::vector<ChunkEntry>{{1, FileInfo(9, 1, "a", "b")}, {6, ChallengeData()}}, "",
          "This file is intended for use with a different Corvane game."},
-        {"no chunk 6", std::vector<ChunkSpec>{{1, info}}, "", noData},
-        {"empty chunk 6", std::vector<ChunkSpec>{{1, info}, {6, {}}}, "", noData},
-        {"short challenge", std::vector<ChunkSpec>{{1, info}, {6, shortChallenge}}, "", noData},
-        {"short result", std::vector<ChunkSpec>{{1, info}, {6, shortResult}}, "", noData},
-        {"type 0", std::vector<ChunkSpec>{{1, info}, {6, typed(0)}}, "", badType},
-        {"type 2", std::vector<ChunkSpec>{{1, info}, {6, typed(2)}}, "", badType},
-        {"type 7", std::vector<ChunkSpec>{{1, info}, {6, typed(7)}}, "", badType},
+        {"no chunk 6", std::vector<ChunkEntry>{{1, info}}, "", noData},
+        {"empty chunk 6", std::vector<ChunkEntry>{{1, info}, {6, {}}}, "", noData},
+        {"short challenge", std::vector<ChunkEntry>{{1, info}, {6, shortChallenge}}, "", noData},
+        {"short result", std::vector<ChunkEntry>{{1, info}, {6, shortResult}}, "", noData},
+        {"type 0", std::vector<ChunkEntry>{{1, info}, {6, typed(0)}}, "", badType},
+        {"type 2", std::vector<ChunkEntry>{{1, info}, {6, typed(2)}}, "", badType},
+        {"type 7", std::vector<ChunkEntry>{{1, info}, {6, typed(7)}}, "", badType},
     };
 }
 

@@ -29,7 +29,7 @@ inline void PutText(std::vector<uint8_t>& b, const std::string& text, size_t wid
     for (size_t i = 0; i < width; ++i) b.push_back(i < text.size() ? text[i] : 0);
 }
 
-struct WavSpec {
+struct WavLayout {
     uint16_t tag = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -41,7 +41,7 @@ struct WavSpec {
 };
 
 // A WAV file around raw data bytes.
-inline std::vector<uint8_t> MakeWav(const WavSpec& s, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> MakeWav(const WavLayout& s, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> body;
     PutId(body, "WAVE");
     PutId(body, "fmt ");
@@ -82,7 +82,7 @@ inline std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
 
 // A 16-bit mono WAV of a constant value (a level that is easy to measure).
 inline std::vector<uint8_t> ConstantWav(int16_t value, int frames, uint32_t rate = 22050) {
-    WavSpec s;
+    WavLayout s;
     s.rate = rate;
     return MakeWav(s, Pcm16(std::vector<int16_t>(static_cast<size_t>(frames), value)));
 }

@@ -25,37 +25,37 @@ struct WavCase {
 
 std::vector<WavCase> Cases() {
     const std::vector<uint8_t> four16 = Pcm16({1000, -1000, 2000, -2000});
-    WavSpec mono8;
+    WavLayout mono8;
     mono8.bits = 8;
-    WavSpec stereo16;
+    WavLayout stereo16;
     stereo16.channels = 2;
-    WavSpec stereo8;
+    WavLayout stereo8;
     stereo8.channels = 2;
     stereo8.bits = 8;
-    WavSpec fmt16;
+    WavLayout fmt16;
     fmt16.fmtSize = 16;
-    WavSpec withList;
+    WavLayout withList;
     withList.listBeforeData = true;
-    WavSpec float32;
+    WavLayout float32;
     float32.tag = 3;
     float32.bits = 32;
-    WavSpec adpcm;
+    WavLayout adpcm;
     adpcm.tag = 2;
-    WavSpec noData;
+    WavLayout noData;
     noData.dataChunk = false;
-    WavSpec longData;
+    WavLayout longData;
     longData.dataSizeDelta = 1000;  // claims more bytes than the file holds
-    WavSpec threeChannels;
+    WavLayout threeChannels;
     threeChannels.channels = 3;
-    WavSpec bits24;
+    WavLayout bits24;
     bits24.bits = 24;
-    WavSpec rateTooHigh;
+    WavLayout rateTooHigh;
     rateTooHigh.rate = 200000;
-    WavSpec rateZero;
+    WavLayout rateZero;
     rateZero.rate = 0;
-    WavSpec shortFmt;
+    WavLayout shortFmt;
     shortFmt.fmtSize = 14;
-    const auto good = MakeWav(WavSpec(), four16);
+    const auto good = MakeWav(WavLayout(), four16);
     std::vector<uint8_t> bigFmt = good;
     bigFmt[16] = 0xF0;  // the format chunk claims far more bytes than there are
     bigFmt[17] = 0xFF;
@@ -94,7 +94,7 @@ std::vector<WavCase> Cases() {
         {"format chunk too long", bigFmt, "RETURNING : LoadWavFile - Could not ascend.\n", 0, 0},
         {"not a wave", notWave, "RETURNING : LoadWavFile - No wave data.\n", 0, 0},
         {"a few bytes", Cut(good, 5), "RETURNING : LoadWavFile - No wave data.\n", 0, 0},
-        {"empty data chunk", MakeWav(WavSpec(), {}),
+        {"empty data chunk", MakeWav(WavLayout(), {}),
          "CreateSoundBuffer failed on file 'case.wav'\n", 0, 0},
         {"empty file", {}, "RETURNING : LoadWavFile - Could not open file case.wav.\n", 0, 0},
     };
@@ -126,12 +126,12 @@ TEST(Wav, FixtureTableLoadsOrLogsItsMessage) {
 
 TEST(Wav, SamplesBecomeSignedMono16) {
     cv::PcmSound pcm;
-    WavSpec mono8;
+    WavLayout mono8;
     mono8.bits = 8;
     ASSERT_EQ(cv::ReadWav(MakeWav(mono8, {0x80, 0xFF, 0x00}), pcm), cv::WavStatus::Ok);
     EXPECT_EQ(pcm.samples, (std::vector<int16_t>{0, 32512, -32768}));
 
-    WavSpec stereo16;
+    WavLayout stereo16;
     stereo16.channels = 2;
     stereo16.rate = 11025;
     cv::WavFormat format;
@@ -145,7 +145,7 @@ TEST(Wav, SamplesBecomeSignedMono16) {
 
 TEST(Wav, EveryCutOfAFileIsReadSafely) {
     // Whatever length a file is cut to, the reader stays inside it.
-    const auto good = MakeWav(WavSpec(), Pcm16({1, 2, 3, 4, 5, 6, 7, 8}));
+    const auto good = MakeWav(WavLayout(), Pcm16({1, 2, 3, 4, 5, 6, 7, 8}));
     for (size_t n = 0; n <= good.size(); ++n) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
         cv::PcmSound pcm;

@@ -28,16 +28,16 @@ constexpr const char* kRival = "rival@there.example";
 
 // --- fixtures ---
 
-struct ProfileSpec {
+struct ProfileEntry {
     std::string email, alias;
 };
 
-std::string ProfilesImage(const std::vector<ProfileSpec>& specs) {
+std::string ProfilesImage(const std::vector<ProfileEntry>& entries) {
     cv::ProfileStore store;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         auto p = std::make_unique<cv::Profile>(cv::Profile::NewDefault());
-        p->Email.Set(specs[i].email);
-        p->Alias.Set(specs[i].alias);
+        p->Email.Set(entries[i].email);
+        p->Alias.Set(entries[i].alias);
         store.Slots[i] = std::move(p);
     }
     std::vector<uint8_t> image = cv::SerializeProfiles(store);
@@ -164,7 +164,7 @@ bool Active(const std::string& text, const std::string& name) {
     return flags != std::string::npos && (std::stoul(text.substr(flags + 3), nullptr, 16) & 1);
 }
 
-GameRun Start(const std::string& name, const std::vector<ProfileSpec>& profiles,
+GameRun Start(const std::string& name, const std::vector<ProfileEntry>& profiles,
               const std::optional<Received>& received, const std::string& script,
               const std::string& installDir = CV_BASE_DIR) {
     GameRun run;
@@ -211,7 +211,7 @@ int LocalIndex(const std::string& log) {
 
 struct Situation {
     const char* name;
-    std::vector<ProfileSpec> profiles;
+    std::vector<ProfileEntry> profiles;
     std::optional<Received> received;
     const char* label;  // the main button's
     int target;         // where it leads
@@ -219,7 +219,7 @@ struct Situation {
 };
 
 std::vector<Situation> Situations() {
-    const ProfileSpec local{kLocal, "Sir Here"};
+    const ProfileEntry local{kLocal, "Sir Here"};
     Received challenge = File(kNormalGame, kRival, kLocal, Vec(Challenge("A fine goose").Bytes()));
     Received result = File(kNormalGame, kRival, kLocal, Vec(Result("").Bytes()));
     Received resultAsFirst =

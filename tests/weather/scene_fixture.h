@@ -17,7 +17,7 @@
 #include "cvutil/cvu_paths.h"
 #include "game/gamestate.h"
 #include "game/scenery.h"
-#include "game/specfx.h"
+#include "game/effects.h"
 #include "game/weather.h"
 #include "platform/platform_headless.h"
 #include "support/test_clock.h"

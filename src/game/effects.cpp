@@ -1,4 +1,4 @@
-#include "game/specfx.h"
+#include "game/effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ Watched<Sprite> MakeSprite(const std::string& texture, int x, int y, int depth, 
     return AddToSprites(std::move(s));
 }
 
-struct AnimSpec {
+struct AnimRecipe {
     int frames;
     int defineDelay;
     int playDelay;
@@ -41,17 +41,17 @@ struct AnimSpec {
 };
 
 Watched<AnimatedSprite> MakeAnimated(const std::string& texture, int x, int y, int depth,
-                                     const AnimSpec& spec) {
+                                     const AnimRecipe& recipe) {
     auto s = std::make_unique<AnimatedSprite>();
-    if (!s->Create(static_cast<float>(x), static_cast<float>(y), depth, spec.frames, 1,
-                   spec.spriteFlags, texture)) {
+    if (!s->Create(static_cast<float>(x), static_cast<float>(y), depth, recipe.frames, 1,
+                   recipe.spriteFlags, texture)) {
         LogMessage("Effect texture %s missing\n", texture.c_str());
         return {};
     }
     std::vector<int> sequence;
-    for (int f = 0; f < spec.frames; ++f) sequence.push_back(f);
-    s->DefineAnimation(0, spec.defineDelay, sequence);
-    if (spec.playDelay != 0) s->SetAnimation(0, spec.playDelay, spec.playFlags);
+    for (int f = 0; f < recipe.frames; ++f) sequence.push_back(f);
+    s->DefineAnimation(0, recipe.defineDelay, sequence);
+    if (recipe.playDelay != 0) s->SetAnimation(0, recipe.playDelay, recipe.playFlags);
     return AddToSprites(std::move(s));
 }
 
