@@ -57,16 +57,15 @@ mng_bool MNG_DECL RefreshCb(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mn
     return Owner(h)->Refresh() ? MNG_TRUE : MNG_FALSE;
 }
 
-// The folders are the platform's and may hold capitals; only the banner's own name is
-// the game's and is compared without regard to case.
-std::string LowerFileName(std::string path) {
-    const size_t slash = path.find_last_of('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
-        path[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
-    return path;
-}
-
 }  // namespace
+
+std::string AdvertFileName(const std::string& path) {
+    std::string name = path + ".mng";
+    const size_t slash = name.find_last_of('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < name.size(); ++i)
+        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+}
 
 AdvertSprite::~AdvertSprite() {
     Release();
@@ -94,7 +93,7 @@ bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
     displayStatus_ = -1;
     finished_ = false;
     refreshes_ = 0;
-    fileName_ = LowerFileName(path + ".mng");
+    fileName_ = AdvertFileName(path);
 
     mng_handle h = mng_initialize(this, Allocate, Free, MNG_NULL);
     if (!h) {

@@ -1,6 +1,5 @@
 #include "game/banner.h"
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -16,13 +15,8 @@ std::string ResolveAdvertPath(const std::string& basePath) {
     if (base.empty() || basePath.compare(0, base.size(), base) != 0 || UserDir() == base)
         return basePath;
     const std::string inUser = UserDir() + basePath.substr(base.size());
-    // The file name is compared without regard to case, as the sprite reads it.
-    std::string file = inUser + ".mng";
-    const size_t slash = file.find_last_of('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < file.size(); ++i)
-        file[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[i])));
     std::error_code ec;
-    return std::filesystem::is_regular_file(file, ec) ? inUser : basePath;
+    return std::filesystem::is_regular_file(AdvertFileName(inUser), ec) ? inUser : basePath;
 }
 
 void InstallAdvertBanner() {
