@@ -456,8 +456,15 @@ INSTANTIATE_TEST_SUITE_P(Stages, SaveInterruptTest,
                                            cv::SaveStage::Synced, cv::SaveStage::Renamed));
 
 // Saving into a folder the player may not write keeps the old file. Root may write
-// anywhere, so the save runs in a child that has given up root.
+// anywhere, so the save runs in a child that has given up root; its folder lies in /tmp,
+// since the build tree may sit below folders only root may enter.
 TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldFile) {
+    char folder[] = "/tmp/cv-readonly-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::chmod(folder, 0755);
+    dir_ = std::string(folder) + "/";
+    cv::SetBaseDir(dir_);
+    cv::SetUserDir(dir_);
     auto old = Fixture(rectest::TwoProfilesFixture());
     Write(old);
     ::chmod(Path().c_str(), 0644);
@@ -476,6 +483,8 @@ TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Read(), AsString(old));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
