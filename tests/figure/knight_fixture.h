@@ -9,10 +9,11 @@
 
 #include "engine/bmp_builder.h"
 #include "figure/figure_fixture.h"
-#include "game/player.h"
-#include "game/records.h"
-#include "game/taskman.h"
+#include "game/scene/player.h"
+#include "cvdf/records.h"
+#include "game/scene/taskman.h"
 #include "support/test_clock.h"
+#include "game/match/match_context.h"
 
 namespace cv::test {
 

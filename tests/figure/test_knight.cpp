@@ -4,6 +4,7 @@
 #include <set>
 
 #include "figure/knight_fixture.h"
+#include "game/match/match_context.h"
 
 namespace cv::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "figure/knight_fixture.h"
-#include "game/profiles.h"
+#include "game/match/profiles.h"
 
 namespace cv::test {
 namespace {

@@ -5,8 +5,9 @@
 #include "cvdx/cvdx_random.h"
 #include "cvutil/cvu_png.h"
 #include "figure/knight_fixture.h"
-#include "game/scenery.h"
-#include "game/weather.h"
+#include "game/scene/scenery.h"
+#include "game/scene/weather.h"
+#include "game/match/match_context.h"
 
 namespace cv::test {
 namespace {

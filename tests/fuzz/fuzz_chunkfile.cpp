@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/fuzz_env.h"
-#include "mail/chunkfile.h"
+#include "cvdf/chunkfile.h"
 
 namespace cvfuzz {
 

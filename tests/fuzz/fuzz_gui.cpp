@@ -23,7 +23,7 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
-#include "game/guitools.h"
+#include "game/shell/guitools.h"
 #include "platform/platform_headless.h"
 
 namespace gui_harness {

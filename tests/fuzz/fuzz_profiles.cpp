@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_env.h"
-#include "game/profiles.h"
+#include "game/match/profiles.h"
 
 namespace cvfuzz {
 

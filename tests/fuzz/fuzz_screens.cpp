@@ -19,14 +19,15 @@
 #include "cvutil/cvu_namekey.h"
 #include "fuzz/fuzz_env.h"
 #include "fuzz/received_env.h"
-#include "game/gamestate.h"
-#include "game/guitools.h"
-#include "game/intro.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "game/scenery.h"
-#include "game/tiltmatch.h"
-#include "game/titles.h"
+#include "game/shell/gamestate.h"
+#include "game/shell/guitools.h"
+#include "game/screens/intro.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "game/scene/scenery.h"
+#include "game/shell/tiltmatch.h"
+#include "game/screens/titles.h"
+#include "game/match/match_context.h"
 
 namespace screens_harness {
 

@@ -14,9 +14,9 @@
 #include "cvutil/cvu_file.h"
 #include "engine/bmp_builder.h"
 #include "fuzz/received_env.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "mail/chunkfile.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "cvdf/chunkfile.h"
 #include "sound/sound_fixtures.h"
 
 namespace {

@@ -10,10 +10,11 @@
 
 #include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
-#include "game/incoming.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "game/settings.h"
+#include "game/shell/incoming.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "game/shell/settings.h"
+#include "game/match/match_context.h"
 
 namespace cvfuzz {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cvdx/cvdx_input.h"
-#include "game/actions.h"
-#include "game/gamestate.h"
-#include "game/tiltmatch.h"
+#include "game/shell/actions.h"
+#include "game/shell/gamestate.h"
+#include "game/shell/tiltmatch.h"
 #include "platform/platform_headless.h"
 
 namespace cv {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cvutil/cvu_bytes.h"
-#include "mail/chunkfile.h"
+#include "cvdf/chunkfile.h"
 #include "support/run_game.h"
 
 namespace cv {

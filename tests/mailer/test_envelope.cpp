@@ -8,14 +8,15 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_paths.h"
-#include "game/envelope.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "game/settings.h"
+#include "game/shell/envelope.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "game/shell/settings.h"
 #include "mail/mail_client.h"
 #include "mail_test_util.h"
 #include "platform/platform_headless.h"
 #include "support/run_game.h"
+#include "game/match/match_context.h"
 
 namespace cv {
 namespace {

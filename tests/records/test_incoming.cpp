@@ -7,14 +7,15 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
-#include "game/incoming.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "game/settings.h"
-#include "mail/chunkfile.h"
+#include "game/shell/incoming.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "game/shell/settings.h"
+#include "cvdf/chunkfile.h"
 #include "records/fixture_bytes.h"
 #include "records/profile_fixtures.h"
 #include "support/run_game.h"
+#include "game/match/match_context.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_paths.h"
-#include "game/profiles.h"
-#include "game/records.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
 #include "records/fixture_bytes.h"
 #include "records/profile_fixtures.h"
 #include "support/run_game.h"
+#include "game/match/match_context.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "game/records.h"
+#include "cvdf/records.h"
 #include "records/fixture_bytes.h"
+#include "game/match/match_context.h"
 
 namespace {
 

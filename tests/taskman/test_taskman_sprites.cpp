@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cvdx/cvdx_sprite.h"
-#include "game/taskman.h"
+#include "game/scene/taskman.h"
 
 namespace cv {
 namespace {

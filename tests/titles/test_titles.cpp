@@ -10,11 +10,11 @@
 
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_png.h"
-#include "game/envelope.h"
-#include "game/intro.h"
-#include "game/profiles.h"
-#include "game/records.h"
-#include "mail/chunkfile.h"
+#include "game/shell/envelope.h"
+#include "game/screens/intro.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "cvdf/chunkfile.h"
 #include "support/run_game.h"
 
 namespace {

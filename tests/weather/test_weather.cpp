@@ -8,7 +8,7 @@
 #include <set>
 
 #include "engine/sprite_scene.h"
-#include "game/actions.h"
+#include "game/shell/actions.h"
 #include "scene_fixture.h"
 #include "support/run_game.h"
 

@@ -1,0 +1,32 @@
+#include "game/match/match_context.h"
+
+namespace cv {
+
+void MatchContext::NewTurn() {
+    Turn = std::make_unique<TurnRecord>();
+}
+
+void MatchContext::FreeRecords() {
+    Tournament = nullptr;
+    Turn.reset();
+    Challenge.reset();
+    Result.reset();
+}
+
+void MatchContext::ResetAsNoFile() {
+    FreeRecords();
+    GameDataType = kGameChallenge;
+    NewTurn();
+    IsTournament = 0;
+    GameReference = 0;
+    LocalIndex = 0;
+    WinnerIndex = -1;
+    for (auto& name : PlayerNames) name.Set("");
+}
+
+MatchContext& Match() {
+    static MatchContext context;
+    return context;
+}
+
+}  // namespace cv

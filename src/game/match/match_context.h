@@ -1,0 +1,38 @@
+// The game data that the screens share from start-up to shutdown: the records of the
+// received file or of the move being made, and who plays whom.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "cvdf/records.h"
+
+namespace cv {
+
+// The game data that the screens share, from start-up to shutdown. It owns its records.
+struct MatchContext {
+    uint16_t GameDataType = 0;  // 0 none (or a new game), 1 challenge received, 3 result
+    std::unique_ptr<TurnRecord> Turn;
+    std::unique_ptr<ChallengeRecord> Challenge;
+    std::unique_ptr<ResultRecord> Result;
+    TournamentInfo* Tournament = nullptr;  // inside Challenge or Result, or null
+    uint16_t IsTournament = 0;
+    int32_t GameReference = 0;
+    int LocalIndex = 0;
+    int WinnerIndex = -1;
+    std::array<FixedText<64>, 2> PlayerNames;
+
+    // As without a received file: type 0, a fresh zeroed Turn, no other record, no
+    // reference, no tournament, no player addresses.
+    void ResetAsNoFile();
+    // A fresh zeroed Turn, as a new game begins.
+    void NewTurn();
+    // Releases every record (shutdown).
+    void FreeRecords();
+};
+
+// The program-wide match context.
+MatchContext& Match();
+
+}  // namespace cv

@@ -1,0 +1,333 @@
+#include "game/screens/intro.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
+#include "cvdx/cvdx_input.h"
+#include "cvdx/cvdx_sound.h"
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_namekey.h"
+#include "game/shell/incoming.h"
+#include "game/scene/player.h"
+#include "cvdf/records.h"
+#include "game/scene/scenery.h"
+#include "game/screens/kit/screen_gui.h"
+#include "game/match/match_context.h"
+
+namespace cv {
+namespace {
+
+constexpr const char* kDeclined = "Forfeit Declined";
+
+struct IntroState {
+    bool forfeitChoice = false;  // waiting for accept or decline
+};
+IntroState g_intro;
+
+GuiElement* Element(const char* name) {
+    GuiElement* e = TheGui().Find(name);
+    if (!e) LogMessage("intro: no element %s in the GUI\n", name);
+    return e;
+}
+
+// Accept and decline must be buttons that can be pressed; anything else named so counts
+// as missing, so that it cannot hold Next back.
+GuiElement* ChoiceButton(const char* name) {
+    GuiElement* e = Element(name);
+    if (e && e->kind != kGuiButton) {
+        LogMessage("intro: %s is not a button\n", name);
+        e->Deactivate();
+        return nullptr;
+    }
+    return e;
+}
+
+void AddText(int x, int y, uint32_t align, std::string_view text, FontId font) {
+    Texts().Add(TextItem::Create(x, y, kTextVisible | align, text, &GetFont(font)));
+}
+void Centred(int x, int y, std::string_view text, FontId font) {
+    AddText(x, y, kTextCentred, text, font);
+}
+
+std::unique_ptr<Sprite> MakeScreenSprite(const std::string& texture, float x, float y,
+                                         bool mirrored) {
+    auto s = std::make_unique<Sprite>();
+    // Last in the layer: the lower plates stand on the console's bottom bar, which the
+    // GUI added before them.
+    uint32_t flags =
+        kSpriteScreenFixed | kSpriteKeyed | kSpriteLast | (mirrored ? kSpriteMirrored : 0);
+    if (!s->Create(x, y, 0, 1, flags, texture)) {
+        LogMessage("intro: no texture %s\n", texture.c_str());
+        return nullptr;
+    }
+    return s;
+}
+void AddScreenSprite(const std::string& texture, float x, float y, bool mirrored = false) {
+    if (auto s = MakeScreenSprite(texture, x, y, mirrored)) Sprites().Add(std::move(s));
+}
+
+std::string RoundText(const TournamentInfo& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Round %i of %i", static_cast<int>(t.Round),
+                  static_cast<int>(t.RoundCount));
+    return text;
+}
+std::string GameText(const TournamentInfo& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Game %i of %i", static_cast<int>(t.Game),
+                  static_cast<int>(t.GameCount));
+    return text;
+}
+
+const TournamentInfo* ShownTournament() {
+    const MatchContext& m = Match();
+    return m.IsTournament ? m.Tournament : nullptr;
+}
+
+void TournamentEdges() {
+    AddScreenSprite("tournedge", 64, 92);
+    AddScreenSprite("tournedge", 636, 92, true);
+}
+
+// The texture of a knight's part for an item or character number of the received file;
+// a number without a picture (an empty slot, or one beyond the catalogue) shows number 0,
+// as the knight's loader does.
+std::string KnightTexture(KnightPart part, int number) {
+    std::string name = KnightTextureName(part, number);
+    if (Textures().FindTexture(NameKeyLower(name))) return name;
+    return KnightTextureName(part, 0);
+}
+
+// --- a received challenge ---
+
+void ChallengeHeader(GuiElement* accept, GuiElement* decline, GuiElement* next) {
+    const ChallengeRecord& c = *Match().Challenge;
+    if (const TournamentInfo* t = ShownTournament()) {
+        AddScreenSprite("textback2", 350, 244);
+        AddScreenSprite("tournament", 350, 95);
+        TournamentEdges();
+        Centred(350, 222, t->Name.View(), FontId::White);
+        Centred(350, 244, RoundText(*t), FontId::White);
+        Centred(350, 266, GameText(*t), FontId::White);
+        return;
+    }
+    Centred(350, 95, "You Have Been Challenged!", FontId::Big);
+    if (c.Forfeit.Empty()) return;
+    Centred(350, 215, "The forfeit for this Tiltmatch is:", FontId::White);
+    Centred(350, 235, c.Forfeit.View(), FontId::Yellow);
+    if (!accept && !decline) {
+        // A GUI file without the choice must not lock the player in.
+        LogMessage("intro: no forfeitAccept or forfeitDecline: Next stays active\n");
+        return;
+    }
+    if (accept) accept->Activate();
+    if (decline) decline->Activate();
+    if (next) next->Deactivate();
+    g_intro.forfeitChoice = true;
+}
+
+void ChallengerPanel() {
+    const MatchContext& m = Match();
+    const ChallengeRecord& c = *m.Challenge;
+    AddScreenSprite("textback3", 210, 155);
+    AddScreenSprite("textback3", 490, 155);
+    AddScreenSprite(KnightTexture(KnightPart::Crest, c.Character), 350, 155);
+    AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
+    AddText(400, 155, 0, LevelText(c.Level), FontId::White);
+}
+
+// --- a received result ---
+
+void ResultHeader() {
+    const ResultRecord& r = *Match().Result;
+    Centred(350, 90, "The Tiltmatch!", FontId::Big);
+    Centred(350, 250, "vs", FontId::Big);
+    if (const TournamentInfo* t = ShownTournament()) {
+        TournamentEdges();
+        AddScreenSprite("textback1", 350, 160);
+        Centred(350, 140, t->Name.View(), FontId::White);
+        Centred(350, 160, RoundText(*t), FontId::White);
+        Centred(350, 180, GameText(*t), FontId::White);
+    } else if (!r.Forfeit.Empty()) {
+        Centred(350, 150, "The Forfeit is ", FontId::White);
+        Centred(350, 175, r.Forfeit.View(), FontId::Yellow);
+    } else {
+        AddScreenSprite("zentiltmatch", 350, 165);
+    }
+}
+
+// A standing knight, screen-fixed; mirrored he faces left.
+void KnightPortrait(const KnightEntry& k, float x, float y, bool mirrored) {
+    const float d = mirrored ? 1.0f : -1.0f;
+    const uint32_t flags = kSpriteScreenFixed | kSpriteKeyed | (mirrored ? kSpriteMirrored : 0);
+    auto part = [&](KnightPart kind, int number, int frames, int frame, float px,
+                    float py) -> std::unique_ptr<Sprite> {
+        auto s = std::make_unique<Sprite>();
+        const std::string texture = KnightTexture(kind, number);
+        if (!s->Create(px, py, 0, frames, flags, texture)) {
+            LogMessage("intro: knight part %s not shown\n", texture.c_str());
+            return nullptr;
+        }
+        s->SetFrame(frame);
+        return s;
+    };
+    std::unique_ptr<Sprite> horse;
+    {
+        auto h = std::make_unique<AnimatedSprite>();
+        const std::string texture = KnightTexture(KnightPart::Horse, k.Horse);
+        if (h->Create(x, y, 0, 21, 1, flags | kSpriteAnimated, texture)) {
+            h->DefineAnimation(0, 2, {20});
+            h->SetAnimation(0, -1, kAnimLoop);
+            horse = std::move(h);
+        } else {
+            LogMessage("intro: knight part %s not shown\n", texture.c_str());
+        }
+    }
+    const float bx = x - 15 * d, by = y - 25;
+    const float ax = bx + 4 * d, ay = by + 8;
+    auto body = part(KnightPart::Body, k.Armour, 24, 1, bx, by);
+    auto head = part(KnightPart::Head, k.Character, 24, 1, bx, by);
+    auto rightArm = part(KnightPart::RightArm, k.Armour, 3, 2, ax, ay);
+    auto leftArm = part(KnightPart::LeftArm, k.Armour, 5, 2, ax, ay);
+    auto lance = part(KnightPart::Lance, k.Lance, 6, 2, ax - 54 * d, ay - 50);
+    auto shield = part(KnightPart::Shield, k.Shield, 8, 7, ax - 3 * d, ay + 18);
+    // Sprites added earlier are drawn above: the side facing the viewer covers the horse.
+    auto add = [](std::unique_ptr<Sprite>& s) {
+        if (s) Sprites().Add(std::move(s));
+    };
+    if (!mirrored) {
+        for (auto* s : {&rightArm, &lance, &body, &head, &horse, &leftArm, &shield}) add(*s);
+    } else {
+        for (auto* s : {&shield, &leftArm, &body, &head, &horse, &lance, &rightArm}) add(*s);
+    }
+}
+
+void PlayersPanel() {
+    const MatchContext& m = Match();
+    const ResultRecord& r = *m.Result;
+    for (float px : {225.0f, 475.0f})
+        for (float py : {235.0f, 270.0f}) AddScreenSprite("textback3", px, py);
+    Centred(225, 235, m.PlayerNames[0].View(), FontId::Yellow);
+    Centred(475, 235, m.PlayerNames[1].View(), FontId::Yellow);
+    Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
+    Centred(475, 270, LevelText(r.Knights[1].Level), FontId::White);
+    KnightPortrait(r.Knights[0], 70, 190, false);
+    KnightPortrait(r.Knights[1], static_cast<float>(ScreenWidth - 70), 190, true);
+}
+
+bool Enter() {
+    g_intro = IntroState();
+    Texts().Clear();
+    ClearSpritesAndEffects();
+    LoadScreenGui("brc\\intro.brc");
+    LoadScreenGui("brc\\console.brc");
+    RefreshBanner();
+    GuiElement* accept = ChoiceButton("forfeitAccept");
+    GuiElement* decline = ChoiceButton("forfeitDecline");
+    GuiElement* next = Element("buttonTwo");
+    if (accept) accept->Deactivate();
+    if (decline) decline->Deactivate();
+
+    if (BackgroundSurface) CVDX_GradientFill(*BackgroundSurface, 7, 51, 180, 73, 101, 217);
+    Audio().FreeTrack();
+    Audio().LoadTrack("music\\menu2001.xm", false);
+
+    MatchContext& m = Match();
+    if (m.GameDataType == kGameChallengeNotice && m.Challenge) {
+        if (!m.Turn) m.NewTurn();
+        if (next) next->SetProperty("DATA", "6 0");
+        ChallengeHeader(accept, decline, next);
+        ChallengerPanel();
+        // The profile's own knight, for the equipment screen that follows.
+        CreateCharacterSet();
+        LoadProfileKnightTextures();
+    } else if (m.GameDataType == kGameResult && m.Result) {
+        if (next) next->SetProperty("DATA", "9 0");
+        LoadResultKnightTextures(0);
+        LoadResultKnightTextures(1);
+        ResultHeader();
+        PlayersPanel();
+        Audio().LoadSampleSet("combat");
+    }
+    return true;
+}
+
+void Leave() {
+    const MatchContext& m = Match();
+    if (StateTraceEnabled() && m.Turn && m.GameDataType == kGameChallengeNotice)
+        Trace("intro: turn forfeit \"%s\"\n", m.Turn->Forfeit.CStr());
+    g_intro = IntroState();
+    Audio().StopAllSamples();
+    TheGui().Clear();
+    Texts().Clear();
+    ClearSpritesAndEffects();
+    ClearGameState();
+}
+
+void HandleInput() {
+    CVDX_ReadKeyboard();
+    TickScreenGui();
+}
+
+void ChooseForfeit(bool accepted) {
+    MatchContext& m = Match();
+    if (!m.Turn) m.NewTurn();
+    if (accepted)
+        m.Turn->Forfeit.Set(m.Challenge->Forfeit.View());
+    else
+        m.Turn->Forfeit.Set(kDeclined);
+    g_intro.forfeitChoice = false;
+    if (GuiElement* next = Element("buttonTwo")) next->Activate();
+    for (const char* name : {"forfeitAccept", "forfeitDecline"})
+        if (GuiElement* e = TheGui().Find(name)) e->Deactivate();
+}
+
+void Update() {
+    if (BackBuffer && BackgroundSurface) CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
+    if (!g_intro.forfeitChoice || !Match().Challenge) return;
+    GuiElement* accept = TheGui().Find("forfeitAccept");
+    GuiElement* decline = TheGui().Find("forfeitDecline");
+    if (accept && accept->kind == kGuiButton && accept->IsClicked())
+        ChooseForfeit(true);
+    else if (decline && decline->kind == kGuiButton && decline->IsClicked())
+        ChooseForfeit(false);
+}
+
+}  // namespace
+
+const char* OrdinalSuffix(int n) {
+    const int lastTwo = n % 100;
+    if (n <= 0 || (lastTwo >= 11 && lastTwo <= 13)) return "th";
+    switch (n % 10) {
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
+    }
+}
+
+std::string LevelText(int level) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%i%s Level", level + 1, OrdinalSuffix(level + 1));
+    return text;
+}
+
+bool IntroAwaitsForfeitChoice() {
+    return g_intro.forfeitChoice;
+}
+
+GameStateHooks IntroHooks() {
+    return {Enter, Leave, HandleInput, Update, nullptr};
+}
+
+}  // namespace cv

@@ -1,0 +1,26 @@
+// State 18: the maker's picture and the title logo while the texture sets load.
+#pragma once
+
+#include "cvutil/cvu_lifetoken.h"
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+class Sprite;
+
+GameStateHooks SplashHooks();
+
+// The logo and the two lances that the splash leaves on screen for the titles. Each
+// handle empties once its sprite is gone.
+struct SplashHandOver {
+    Watched<Sprite> presents;
+    Watched<Sprite> logo;
+    Watched<Sprite> lance1;
+    Watched<Sprite> lance2;
+};
+const SplashHandOver& SplashSprites();
+
+// The splash's phase counter, for tests and the titles.
+int32_t SplashPhase();
+
+}  // namespace cv

@@ -1,0 +1,129 @@
+#include "game/shell/actions.h"
+
+#include <cctype>
+#include <climits>
+
+#include "cvdx/cvdx_sound.h"
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_file.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
+#include "game/shell/gamestate.h"
+#include "game/match/profiles.h"
+#include "game/scene/scenery.h"
+#include "game/shell/tiltmatch.h"
+#include "platform/platform.h"
+
+namespace cv {
+
+int32_t LeadingInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t v = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        v = v * 10 + (text[i++] - '0');
+        if (v > INT32_MAX) v = INT32_MAX;  // saturate rather than wrap
+    }
+    return static_cast<int32_t>(negative ? -v : v);
+}
+
+bool IsSafeInstallPath(const std::string& relative) {
+    if (relative.empty()) return false;
+    std::string p = NativePath(relative);
+    if (p[0] == '/' || p[0] == '-') return false;
+    for (unsigned char c : p)
+        if (c < 0x20 || c == 0x7F) return false;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        if (p.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ActionChangeGameMode(const ActionArgs* args) {
+    if (!args) return false;
+    // The splash hands its sprites and script to the titles itself; a console button
+    // must not cut that short.
+    if (GameState == kStateSplash) return false;
+    // A number that names no state is refused before the old screen is left, so its
+    // elements stay valid; the failure is reported like any other.
+    if (args->number < kFirstState || args->number > kLastState) {
+        ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
+                       platform::MsgIcon::Error);
+        return false;
+    }
+    if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
+    if (SetGameState(args->number)) return true;
+    ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
+                   platform::MsgIcon::Error);
+    return false;
+}
+
+bool ActionQuit(const ActionArgs* args) {
+    if (!args) return false;
+    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    // Sprites point into texture pixels, and one more frame is drawn before the loop
+    // ends: they go first.
+    ClearSpritesAndEffects();
+    Textures().FreeAll();
+    Audio().ReleaseAllSound();
+    ClearGameState();
+    RequestQuit();
+    return true;
+}
+
+bool ActionOpenFile(const ActionArgs* args) {
+    if (!args) return false;
+    if (!IsSafeInstallPath(args->text)) {
+        LogMessage("OPENFILE refused: not a file of the installation\n");
+        return false;
+    }
+    OpenDocument(BasePath(args->text));
+    return false;
+}
+
+bool ActionOpenWebsite(const ActionArgs* args) {
+    if (!args) return false;
+    // The address may come from a received banner: only web pages are opened.
+    if (!IsWebAddress(args->text)) {
+        LogMessage("OPENWEBSITE refused: not an http or https address\n");
+        return false;
+    }
+    OpenWebPage(args->text);
+    return false;
+}
+
+bool ActionSelectProfile(const ActionArgs* args) {
+    if (!args) return false;
+    SelectProfile(args->number);
+    return false;
+}
+
+bool ActionChangeVolume(const ActionArgs* args) {
+    if (!args) return false;
+    std::string which = args->text;
+    // A hand-edited line may end in blanks; they are not part of the word.
+    while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
+    for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int direction = args->number == -1 ? -1 : 1;
+    if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
+    if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
+    return false;
+}
+
+void RegisterGameActions() {
+    RegisterGuiAction("CHANGEGAMEMODE", &ActionChangeGameMode);
+    RegisterGuiAction("QUIT", &ActionQuit);
+    RegisterGuiAction("OPENFILE", &ActionOpenFile);
+    RegisterGuiAction("OPENWEBSITE", &ActionOpenWebsite);
+    RegisterGuiAction("SELECTPROFILE", &ActionSelectProfile);
+    RegisterGuiAction("CHANGEVOLUME", &ActionChangeVolume);
+}
+
+}  // namespace cv

@@ -1,0 +1,194 @@
+#include "game/shell/guitools.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "cvdx/cvdx_cursor.h"
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
+#include "cvdx/cvdx_input.h"
+#include "cvdx/cvdx_sound.h"
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvdx/cvdx_widgets.h"
+#include "cvutil/cvu_file.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_paths.h"
+#include "game/shell/actions.h"
+#include "game/shell/incoming.h"
+#include "game/shell/script.h"
+#include "game/shell/settings.h"
+#include "platform/platform_headless.h"
+
+namespace cv {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+void AppendLine(std::vector<std::string>& out, const GuiElement& e) {
+    std::string caption;
+    for (char c : e.Caption()) caption += (c == '"' || c == '\\') ? '\'' : c;
+    char line[512];
+    std::snprintf(line, sizeof line, "gui: %s %s %i %i %i %i 0x%X \"%s\"",
+                  e.name.empty() ? "-" : e.name.c_str(), GuiKindName(e.kind), e.x, e.y, e.width,
+                  e.height, static_cast<unsigned>(e.flags), caption.c_str());
+    out.emplace_back(line);
+}
+
+ScriptCommandResult PressCommand(const std::string& args) {
+    ScriptCommandResult r;
+    const std::string name = Trimmed(args);
+    GuiElement* e = name.empty() ? nullptr : TheGui().Find(name);
+    if (!e) {
+        r.error = "press: no element \"" + name + "\" in the current screen";
+        r.exitCode = 3;
+        return r;
+    }
+    const int cx = e->x + (e->width >> 1), cy = e->y + (e->height >> 1);
+    r.expansion = {"move " + std::to_string(cx) + " " + std::to_string(cy), "down left", "wait 1",
+                   "up left"};
+    return r;
+}
+
+ScriptCommandResult DumpGuiCommand(const std::string&) {
+    for (const std::string& line : DumpGuiLines()) std::fprintf(stderr, "%s\n", line.c_str());
+    return {};
+}
+
+// The element names that the screens look up in each file.
+const std::map<std::string, std::vector<std::string>>& LookedUpNames() {
+    static const std::map<std::string, std::vector<std::string>> names = {
+        {"console.brc", {"adBanner"}},
+        {"titles.brc",
+         {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive", "challengesQueued"}},
+        {"intro.brc", {"forfeitAccept", "forfeitDecline", "buttonTwo"}},
+    };
+    return names;
+}
+
+std::string LowerName(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every set under gfx/ (or sfx/): archives and folders alike, by name.
+std::vector<std::string> InstalledSets(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(BasePath(folder), ec)) {
+        const std::filesystem::path& p = entry.path();
+        if (entry.is_directory(ec))
+            names.insert(LowerName(p.filename().string()));
+        else if (LowerName(p.extension().string()) == ".cva")
+            names.insert(LowerName(p.stem().string()));
+    }
+    return {names.begin(), names.end()};
+}
+
+}  // namespace
+
+std::vector<std::string> DumpGuiLines() {
+    std::vector<std::string> out;
+    for (const auto& e : TheGui().Elements()) {
+        AppendLine(out, *e);
+        std::vector<GuiElement*> members;
+        if (e->kind == kGuiMenu) members = static_cast<GuiMenu*>(e.get())->Members();
+        if (e->kind == kGuiRadioGroup) members = static_cast<GuiRadioGroup*>(e.get())->Members();
+        for (GuiElement* m : members) AppendLine(out, *m);
+    }
+    return out;
+}
+
+void InstallGuiToolkit() {
+    RegisterGameActions();
+    // The banner's link becomes the DATA of the current screen's banner button.
+    SetRefreshBannerHook([](std::string_view element, const std::string& data) {
+        if (GuiElement* e = TheGui().Find(element)) e->SetProperty("DATA", std::string_view(data));
+    });
+    RegisterScriptCommand("press", PressCommand);
+    RegisterScriptCommand("dump-gui", DumpGuiCommand);
+}
+
+int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {
+    auto headless = std::make_unique<platform::HeadlessPlatform>();
+    platform::Install(std::move(headless));
+    InitNameKeys();
+    InstallGuiToolkit();
+    platform::Get().CreateGameWindow("check-gui", 700, 300);
+    ReadSettingsAndDirectories(settingsPath.empty() ? DefaultSettingsPath() : settingsPath);
+    int code = 0;
+    if (CVDX_InitDDraw(700, 300, platform::PixelLayout::RGB32, 1) != 0) {
+        std::fprintf(stderr, "check-gui: no display\n");
+        platform::Uninstall();
+        return 2;
+    }
+    CVDX_InitInput(3);
+    Audio().Init();
+    for (const std::string& set : InstalledSets("gfx")) Textures().LoadSet(set);
+    for (const std::string& set : InstalledSets("sfx")) Audio().LoadSampleSet(set);
+    CreateFonts();
+
+    std::vector<std::string> names = files;
+    if (names.empty()) {
+        for (const std::string& f : ListMatchingFiles(BasePath("brc\\"), "*.brc"))
+            names.push_back("brc\\" + std::filesystem::path(f).filename().string());
+    }
+    int unresolved = 0, warnings = 0;
+    for (const std::string& file : names) {
+        std::string path = file;
+        if (!std::filesystem::exists(path)) path = BasePath(file);
+        auto data = ReadWholeFile(path);
+        if (!data) {
+            std::printf("%s: cannot be read\n", file.c_str());
+            code = 2;
+            continue;
+        }
+        TheGui().SetProblemSink([&](const GuiProblem& p) {
+            std::printf("%s:%i: %s%s\n", p.file.c_str(), p.line,
+                        p.unresolved ? "" : "warning: ", p.message.c_str());
+            (p.unresolved ? unresolved : warnings)++;
+        });
+        TheGui().LoadText(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), file);
+        const std::string base =
+            LowerName(std::filesystem::path(NativePath(file)).filename().string());
+        if (auto it = LookedUpNames().find(base); it != LookedUpNames().end()) {
+            for (const std::string& n : it->second) {
+                if (TheGui().Find(n)) continue;
+                std::printf("%s:0: element \"%s\" that the screen looks up is missing\n",
+                            file.c_str(), n.c_str());
+                ++unresolved;
+            }
+        }
+        TheGui().SetProblemSink(nullptr);
+        TheGui().Clear();
+        Sprites().Clear();
+        Texts().Clear();
+    }
+    std::printf("check-gui: %zu files, %i unresolved, %i warnings\n", names.size(), unresolved,
+                warnings);
+    if (unresolved > 0 && code == 0) code = 1;
+    Texts().Clear();
+    Sprites().Clear();
+    Textures().FreeAll();
+    Audio().ReleaseAllSound();
+    DeleteFonts();
+    Cursors().DestroyAll();
+    CVDX_FreeInput();
+    CVDX_FreeDDraw();
+    Audio().Shutdown();
+    platform::Uninstall();
+    return code;
+}
+
+}  // namespace cv

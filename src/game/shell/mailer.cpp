@@ -1,0 +1,51 @@
+#include "game/shell/mailer.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/shell/script.h"
+#include "game/shell/settings.h"
+#include "mail/mail_client.h"
+#include "platform/platform.h"
+
+namespace cv {
+
+bool StartGameMail() {
+    bool headless = platform::Installed() && platform::Get().Headless();
+    return StartMail(ReadMailConfig(Settings().file, headless));
+}
+
+void RegisterMailScriptCommands() {
+    RegisterScriptCommand("pick", [](const std::string& args) {
+        ScriptCommandResult r;
+        std::istringstream in(args);
+        std::vector<size_t> picks;
+        std::string word;
+        bool cancel = false;
+        while (in >> word) {
+            if (word == "cancel" || word == "none") {
+                cancel = true;
+                continue;
+            }
+            char* end = nullptr;
+            long n = std::strtol(word.c_str(), &end, 10);
+            if (end == word.c_str() || *end != 0 || n < 1) {
+                r.error = "pick needs entry numbers from 1, or cancel";
+                r.exitCode = 2;
+                return r;
+            }
+            picks.push_back(static_cast<size_t>(n));
+        }
+        if (cancel == !picks.empty()) {
+            r.error = "pick needs entry numbers from 1, or cancel";
+            r.exitCode = 2;
+            return r;
+        }
+        QueuePickAnswer(picks);
+        return r;
+    });
+}
+
+}  // namespace cv

@@ -1,0 +1,128 @@
+#include "game/shell/settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
+
+namespace cv {
+
+ProgramSettings& Settings() {
+    static ProgramSettings settings;
+    return settings;
+}
+
+std::string DefaultSettingsPath() {
+    std::string config = platform::GetEnv("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        std::string home = platform::GetEnv("HOME");
+        config = (home.empty() ? std::string(".") : home) + "/.config";
+    }
+    return config + "/corvane-tiltmatch/settings.ini";
+}
+
+bool ParsePixelLayout(const std::string& text, platform::PixelLayout& out) {
+    std::string t = text;
+    std::transform(t.begin(), t.end(), t.begin(), ::toupper);
+    static const struct {
+        const char* name;
+        platform::PixelLayout layout;
+    } kNames[] = {{"32RGB", platform::PixelLayout::RGB32},   {"32BGR", platform::PixelLayout::BGR32},
+                  {"565RGB", platform::PixelLayout::RGB565}, {"565BGR", platform::PixelLayout::BGR565},
+                  {"555RGB", platform::PixelLayout::RGB555}, {"555BGR", platform::PixelLayout::BGR555}};
+    for (const auto& n : kNames)
+        if (t == n.name) {
+            out = n.layout;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+std::string DefaultUserDataDir() {
+    std::string data = platform::GetEnv("XDG_DATA_HOME");
+    if (data.empty()) {
+        std::string home = platform::GetEnv("HOME");
+        data = (home.empty() ? std::string(".") : home) + "/.local/share";
+    }
+    return data + "/corvane-tiltmatch/";
+}
+
+}  // namespace
+
+void ReadSettingsAndDirectories(const std::string& settingsPath) {
+    ProgramSettings& s = Settings();
+    s.settingsPath = settingsPath;
+    const char* sec = kSettingsSection;
+    bool keyOpened = s.file.Load(settingsPath) && s.file.HasSection(sec);
+    bool haveInstallDir = false;
+    std::string baseDir;
+
+    if (keyOpened) {
+        auto dir = s.file.GetString(sec, "InstallDir");
+        // Too long for its buffer, or naming no folder: counted as unreadable.
+        if (dir && !dir->empty() && dir->size() < kInstallDirMax - 1 && IsDirectory(*dir)) {
+            baseDir = WithSeparator(*dir);
+            haveInstallDir = true;
+            LogMessage("Using base directory: %s\n", baseDir.c_str());
+        } else {
+            LogMessage("Couldn't read InstallDir value from registry\n");
+        }
+        auto major = s.file.GetNumber(sec, "MajorVersion");
+        auto minor = s.file.GetNumber(sec, "MinorVersion");
+        if (major && minor)
+            LogMessage("Product Version %i.%i\n", static_cast<int>(*major), static_cast<int>(*minor));
+        else
+            LogMessage("Couldn't read product version from registry\n");
+        auto gameId = s.file.GetNumber(sec, "GameID");
+        if (gameId && *gameId != 0) s.normalGameId = static_cast<int>(*gameId);
+        auto testServer = s.file.GetNumber(sec, "TestServer");
+        if (testServer && *testServer != 0) {
+            LogMessage("Using internal test email server\n");
+            s.schedulerAddress = s.testSchedulerAddress;
+        }
+        auto music = s.file.GetNumber(sec, "Music");
+        if (music && *music == 0) {
+            LogMessage("Program settings specify no music, disabling...\n");
+            s.musicEnabled = false;
+        } else if (music && *music == 1) {
+            s.musicEnabled = true;
+        }
+        if (auto layout = s.file.GetString(sec, "PixelFormat")) {
+            if (!ParsePixelLayout(*layout, s.pixelLayout))
+                LogMessage("Unknown PixelFormat setting, using 32RGB\n");
+        }
+        if (auto scale = s.file.GetNumber(sec, "Scale"))
+            s.scale = (*scale >= 1 && *scale <= 3) ? static_cast<int>(*scale) : 0;
+    }
+    if (!keyOpened || !haveInstallDir) {
+        baseDir = platform::ExecutableDir();
+        LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
+    }
+    SetBaseDir(baseDir);
+    if (::chdir(baseDir.c_str()) != 0) LogMessage("Couldn't change to directory %s\n", baseDir.c_str());
+
+    // The files the game writes: the UserDir setting, else the base directory when it is
+    // writable, else the XDG data folder.
+    std::string userDir;
+    if (keyOpened) {
+        if (auto u = s.file.GetString(sec, "UserDir"); u && !u->empty()) userDir = WithSeparator(*u);
+    }
+    if (userDir.empty()) userDir = IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(userDir, ec);
+    SetUserDir(userDir);
+}
+
+}  // namespace cv

@@ -1,0 +1,399 @@
+#include "game/shell/tiltmatch.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "cvdx/cvdx_cursor.h"
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
+#include "cvdx/cvdx_input.h"
+#include "cvdx/cvdx_random.h"
+#include "cvdx/cvdx_sound.h"
+#include "cvdx/cvdx_sprite.h"
+#include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_trig.h"
+#include "game/shell/gamestate.h"
+#include "game/shell/banner.h"
+#include "game/shell/guitools.h"
+#include "game/shell/incoming.h"
+#include "game/shell/mailer.h"
+#include "game/match/profiles.h"
+#include "cvdf/records.h"
+#include "game/scene/scenery.h"
+#include "game/shell/screens.h"
+#include "game/shell/script.h"
+#include "game/shell/settings.h"
+#include "mail/mail_client.h"
+#include "platform/platform_headless.h"
+#include "game/match/match_context.h"
+
+namespace cv {
+namespace {
+
+struct Shell {
+    bool quit = false;
+    bool closeBox = false;
+    bool paused = false;
+    int exitCode = 0;
+    std::string framesDir;
+    platform::HeadlessPlatform* headless = nullptr;
+    std::unique_ptr<ScriptRunner> script;
+};
+
+Shell g_shell;
+
+class ShellEvents : public platform::WindowEvents {
+public:
+    void OnCloseBox() override { RequestCloseBox(); }
+    void OnWindowGone() override { RequestQuit(); }
+    void OnFunctionKey(int number) override {
+        if (number == 12) RequestQuit();
+        if (number == 11) CVDX_ScreenShot();
+        if (number == 8) {
+            Audio().SetMusicVolume(Audio().GetMusicVolume() != 0 ? 0 : 128);
+            Trace("music volume: %i\n", Audio().GetMusicVolume());
+        }
+    }
+    void OnTypedChar(uint8_t c) override { CVDX_StoreTypedChar(c); }
+    void OnMinimised(bool minimised) override { g_shell.paused = minimised; }
+    void OnFocus(bool focused) override {
+        if (!focused) CVDX_ReleaseAll();
+    }
+};
+
+ShellEvents g_events;
+
+// Applies the requests recorded since the last tick. False when the loop must end.
+bool ApplyRequests() {
+    if (platform::TerminationRequested()) g_shell.quit = true;
+    if (g_shell.quit) return false;
+    if (g_shell.closeBox) {
+        g_shell.closeBox = false;
+        if (GameState == kStateSplash) {
+            g_shell.quit = true;
+            return false;
+        }
+        SetGameState(kStateQuit);
+    }
+    return true;
+}
+
+void ShutdownFunction() {
+    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    ClearGameState();
+    if (platform::Installed()) platform::Get().DestroyGameWindow();
+}
+
+bool ParseClock(const std::string& text, std::time_t& out) {
+    std::tm t{};
+    int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                        &t.tm_hour, &t.tm_min, &t.tm_sec);
+    if (n < 5) return false;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    out = timegm(&t);
+    return true;
+}
+
+void MainLoop() {
+    platform::Platform& p = platform::Get();
+    const uint64_t period = p.PerfFrequency() / 30;
+    uint64_t nextDue = p.PerfCounter();
+    for (;;) {
+        p.PollEvent(g_events);  // at most one event a pass
+        if (g_shell.quit || platform::TerminationRequested()) break;
+        if (g_shell.paused) {
+            p.WaitEvent(250);  // minimised: no ticks, no frames, no catch-up
+            nextDue = p.PerfCounter();
+            continue;
+        }
+        uint64_t now = p.PerfCounter();
+        if (now <= nextDue) {
+            p.WaitEventUntil(nextDue + 1);
+            continue;
+        }
+        if (g_shell.script && !g_shell.script->BeforeTick(*g_shell.headless, g_events)) break;
+        if (!ApplyRequests()) break;
+        RunTick();
+        DrawFrame();
+        CVDX_ClearPressedLatches();
+        nextDue = now + period;
+    }
+}
+
+}  // namespace
+
+void RequestQuit() { g_shell.quit = true; }
+void RequestExit(int code) {
+    g_shell.quit = true;
+    g_shell.exitCode = code;
+}
+void RequestCloseBox() { g_shell.closeBox = true; }
+bool QuitRequested() { return g_shell.quit; }
+const std::string& FramesDir() { return g_shell.framesDir; }
+
+platform::MsgResult ShowMessageBox(const std::string& text, const std::string& title,
+                                   platform::MsgButtons buttons, platform::MsgIcon icon) {
+    if (!platform::Installed()) {
+        std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+        return platform::MsgResult::Ok;
+    }
+    return platform::Get().MessageBox(text, title, buttons, icon);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& startDir) {
+    CommandLine o;
+    std::string path;
+    auto absolute = [&](const std::string& p) {
+        if (p.empty() || p[0] == '/') return p;
+        return WithSeparator(startDir) + p;
+    };
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                o.error = a + " needs a value";
+                return;
+            }
+            into = args[++i];
+        };
+        if (!optionsDone && a == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && a == "--headless") {
+            o.headless = true;
+        } else if (!optionsDone && a == "--verbose") {
+            o.verbose = true;
+        } else if (!optionsDone && (a == "--help" || a == "-h")) {
+            o.help = true;
+        } else if (!optionsDone && a == "--version") {
+            o.version = true;
+        } else if (!optionsDone && a == "--script") {
+            value(o.scriptPath);
+            o.scriptPath = absolute(o.scriptPath);
+        } else if (!optionsDone && a == "--frames") {
+            value(o.framesDir);
+            o.framesDir = absolute(o.framesDir);
+        } else if (!optionsDone && a == "--settings") {
+            value(o.settingsPath);
+            o.settingsPath = absolute(o.settingsPath);
+        } else if (!optionsDone && a == "--no-audio") {
+            o.noAudio = true;
+        } else if (!optionsDone && a == "--audio-out") {
+            value(o.audioOut);
+            o.audioOut = absolute(o.audioOut);
+        } else if (!optionsDone && a == "--clock") {
+            value(o.clock);
+        } else if (!optionsDone && a == "--check-gui") {
+            o.checkGui = true;
+        } else if (o.checkGui) {
+            // A file that exists from here is taken from here; any other name is looked
+            // for in the base directory.
+            std::error_code ec;
+            const std::string here = absolute(a);
+            o.checkGuiFiles.push_back(std::filesystem::exists(here, ec) ? here : a);
+        } else {
+            // The rest is the received file's path, taken whole: a launcher that split a
+            // path at its spaces gets them back.
+            if (!path.empty()) path += ' ';
+            path += a;
+        }
+    }
+    o.receivedFile = absolute(path);
+    return o;
+}
+
+void RunTick() {
+    CVDX_ReadMouse();
+    if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
+    if (CurrentHooks.Update) CurrentHooks.Update();
+    Audio().Tick();
+    TickScenery();
+    Sprites().Tick();
+    Texts().Tick();
+    ++StateTicks;
+}
+
+void DrawFrame() {
+    if (BackBuffer) Sprites().Draw(*BackBuffer);
+    if (BackBuffer) Texts().Draw(*BackBuffer);
+    if (CurrentHooks.Draw) CurrentHooks.Draw();
+    if (BackBuffer) Cursors().DrawCurrent(*BackBuffer);
+    TheGui().DrawCaret();
+    CVDX_Flip();
+}
+
+int RunGame(const CommandLine& o) {
+    if (o.checkGui) return RunGuiCheck(o.checkGuiFiles, o.settingsPath);
+    g_shell = Shell();
+    SetDebugOutput(o.verbose || o.headless);
+    SetStateTrace(o.verbose || o.headless);
+    if (o.headless) {
+        auto headless = std::make_unique<platform::HeadlessPlatform>();
+        g_shell.headless = headless.get();
+        if (!o.audioOut.empty()) headless->SetAudioOutput(o.audioOut);
+        headless->SetNoAudio(o.noAudio);
+        platform::Install(std::move(headless));
+    } else {
+        platform::Install(platform::CreateDesktopPlatform());
+    }
+    platform::InstallTerminationHandlers();
+    if (!o.clock.empty()) {
+        std::time_t fixed = 0;
+        if (ParseClock(o.clock, fixed)) platform::Get().OverrideClock(fixed);
+    }
+    RegisterMailScriptCommands();  // before the script is checked
+    InstallGuiToolkit();           // action words before any GUI file, commands before the script
+    InstallAdvertBanner();
+    if (!o.scriptPath.empty()) {
+        g_shell.script = std::make_unique<ScriptRunner>();
+        std::string error;
+        if (!o.headless) {
+            std::fprintf(stderr, "tiltmatch: --script needs --headless\n");
+            platform::Uninstall();
+            return 2;
+        }
+        if (!g_shell.script->LoadFile(o.scriptPath, error)) {
+            std::fprintf(stderr, "tiltmatch: %s\n", error.c_str());
+            platform::Uninstall();
+            return 2;
+        }
+    }
+
+    // 1. and 2.
+    LogMessage("\n\n<< STARTAPP >>\n\n");
+    Settings() = ProgramSettings();
+    InitNameKeys();
+    InitTrigTables();
+    // Headless runs replay exactly; the desktop shakes differently every run.
+    CVDX_SeedRandom(o.headless ? kFixedRandomSeed
+                               : static_cast<uint64_t>(std::time(nullptr)) ^
+                                     platform::Get().PerfCounter());
+
+    // 3. The window.
+    platform::Platform& p = platform::Get();
+    int window = p.CreateGameWindow(Settings().productTitle, 700, 300);
+    if (window != 0) {
+        LogMessage(window == 1 ? "RegisterClass failed\n" : "CreateWindowEx failed\n");
+        platform::Uninstall();
+        return -1;
+    }
+
+    // 4. and 5.
+    ReadSettingsAndDirectories(o.settingsPath.empty() ? DefaultSettingsPath() : o.settingsPath);
+    OpenLogFile(UserPath("Tiltmatch.log"));
+    LogMessage("Using user directory: %s\n", UserDir().c_str());
+    g_shell.framesDir = WithSeparator(o.framesDir.empty() ? UserPath("frames/") : o.framesDir);
+    if (o.headless) {
+        std::error_code ec;
+        std::filesystem::create_directories(g_shell.framesDir, ec);
+    }
+
+    // 6. Display.
+    int dd = CVDX_InitDDraw(700, 300, Settings().pixelLayout, Settings().scale);
+    if (dd != 0) {
+        ShowMessageBox("Error initialising DirectDraw - " + CVDX_DDErrorText(dd), "Fatal Error",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        ShutdownFunction();
+        CloseLogFile();
+        platform::Uninstall();
+        return -2;
+    }
+
+    // 7. Input.
+    if (CVDX_InitInput(3) != 0) {
+        ShowMessageBox("Error initialising DirectInput", "Fatal Error", platform::MsgButtons::Ok,
+                       platform::MsgIcon::Error);
+        CVDX_FreeDDraw();
+        ShutdownFunction();
+        CloseLogFile();
+        platform::Uninstall();
+        return -3;
+    }
+
+    // 8. Sound: without it the game goes on silent.
+    Audio().SetMusicEnabled(Settings().musicEnabled);
+    if (int32_t ds = Audio().Init(); ds != DS_OK)
+        ShowMessageBox(
+            "Error initialising DirectSound - " + CVDX_DSErrorText(ds) + "\nMuting audio",
+            "Warning", platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+
+    // 9. The mail layer.
+    if (!StartGameMail()) {
+        ShowMessageBox("Error Initialising MAPI Mail Client", "Fatal Error",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        CVDX_FreeInput();
+        CVDX_FreeDDraw();
+        Audio().Shutdown();
+        ShutdownFunction();
+        CloseLogFile();
+        platform::Uninstall();
+        return -4;
+    }
+
+    // 10. The received file.
+    ReadIncomingFile(o.receivedFile);
+
+    // 11. The first state.
+    RegisterScreens();
+    ClearGameState();
+    if (!SetGameState(kStateSplash)) {
+        ShowMessageBox("Error Starting Application", "Fatal Error", platform::MsgButtons::Ok,
+                       platform::MsgIcon::Error);
+        // The splash is left while the subsystems it uses still exist.
+        if (CurrentHooks.Leave) CurrentHooks.Leave();
+        ClearSpritesAndEffects();
+        Textures().FreeAll();
+        ClearGameState();
+        Audio().ReleaseAllSound();
+        StopMail();
+        CVDX_FreeInput();
+        CVDX_FreeDDraw();
+        Audio().Shutdown();
+        ShutdownFunction();
+        CloseLogFile();
+        platform::Uninstall();
+        return -5;
+    }
+
+    // Before the loop.
+    p.ShowSystemCursor(false);
+    Cursors().Select("defaultcur");
+
+    // 12.
+    MainLoop();
+
+    // Shutdown.
+    SaveProfiles(kProfilesFile);
+    FreeProfiles();
+    Cursors().DestroyAll();
+    ClearSpritesAndEffects();
+    Texts().Clear();
+    TheGui().Clear();
+    Textures().FreeAll();
+    Audio().ReleaseAllSound();
+    ClearGameState();
+    DeleteFonts();
+    StopMail();
+    CVDX_FreeInput();
+    CVDX_FreeDDraw();
+    Audio().Shutdown();
+    Match().FreeRecords();
+    ShutdownFunction();
+    LogMessage("\n\n<< ENDAPP >>\n\n");
+    CloseLogFile();
+    int code = g_shell.exitCode != 0                          ? g_shell.exitCode
+               : g_shell.script && g_shell.script->FailureCode() ? g_shell.script->FailureCode()
+                                                                 : 0;
+    platform::Uninstall();
+    return code;
+}
+
+}  // namespace cv
