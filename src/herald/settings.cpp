@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,6 +154,7 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     if (auto v = ini.GetNumber(sec, "GameID"); v && *v != 0) out.normalGameId = static_cast<int>(*v);
     if (auto v = ini.GetNumber(sec, "RequireDmarc")) out.requireDmarc = *v != 0;
     out.authServId = get("AuthServId");
+    if (auto v = get("Catalogue"); !v.empty()) out.catalogue = Resolve(v, base);
     auto limit = [&](const char* name, int& field) {
         if (auto v = ini.GetNumber(sec, name); v && *v >= 0 && *v <= 1000)
             field = static_cast<int>(*v);

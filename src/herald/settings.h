@@ -20,7 +20,8 @@ struct HeraldSettings {
     std::string address;   // the herald's own mail address, as the games know it
     std::string stateDir;  // ends in '/'
     std::string database;
-    std::string secret;  // seeds every match; never logged
+    std::string secret;     // seeds every match; never logged
+    std::string catalogue;  // the item catalogue; empty: catalogue.txt beside the program
     int normalGameId = 8;
     // When set, only mail whose receiving server recorded dmarc=pass is taken. AuthServId
     // names that server; without it only the topmost Authentication-Results counts.

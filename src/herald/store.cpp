@@ -55,7 +55,7 @@ CREATE TABLE outgoing (
     id INTEGER PRIMARY KEY,
     kind TEXT NOT NULL,
     reference INTEGER NOT NULL DEFAULT 0,
-    recipient TEXT NOT NULL,
+    recipient TEXT NOT NULL COLLATE NOCASE,
     subject TEXT NOT NULL,
     body TEXT NOT NULL,
     attachment BLOB,
@@ -64,9 +64,12 @@ CREATE TABLE outgoing (
     attempts INTEGER NOT NULL DEFAULT 0,
     next_attempt_at INTEGER NOT NULL,
     sent_at INTEGER,
-    last_error TEXT
+    last_error TEXT,
+    claimed_by INTEGER,
+    claimed_at INTEGER
 );
 CREATE INDEX outgoing_due ON outgoing(sent_at, next_attempt_at);
+CREATE INDEX outgoing_by_recipient ON outgoing(recipient, kind, created_at);
 CREATE TABLE invitations (
     id INTEGER PRIMARY KEY,
     sender TEXT NOT NULL COLLATE NOCASE,
@@ -78,10 +81,6 @@ CREATE INDEX invitations_by_recipient ON invitations(recipient, sent_at);
 CREATE TABLE no_mail (
     email TEXT PRIMARY KEY COLLATE NOCASE,
     since INTEGER NOT NULL
-);
-CREATE TABLE refusal_replies (
-    email TEXT PRIMARY KEY COLLATE NOCASE,
-    last_at INTEGER NOT NULL
 );
 )sql",
 };

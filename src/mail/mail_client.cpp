@@ -225,6 +225,17 @@ std::string FileStem(const platform::CalendarTime& t, const MailTag& tag) {
     return buf;
 }
 
+// A file name from a fixed Message-ID: its letters, digits, '.' and '-' (the '@' and
+// the brackets dropped); empty when the tag has none.
+std::string StableFileName(const std::string& messageId) {
+    std::string name;
+    for (char c : messageId)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') name += c;
+        else if (c == '@') name += '_';
+    while (!name.empty() && name[0] == '.') name.erase(0, 1);
+    return name.substr(0, 200);
+}
+
 std::string SafeFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return "attachment";
@@ -409,8 +420,10 @@ bool SendMail(const OutgoingMail& mail) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", utc.year, utc.month, utc.day,
                   utc.hour, utc.minute, utc.second);
-    m.messageId =
-        std::string("<") + stamp + "." + RandomHex(16) + from.substr(from.find('@')) + ">";
+    m.messageId = mail.tag.messageId.empty()
+                      ? std::string("<") + stamp + "." + RandomHex(16) +
+                            from.substr(from.find('@')) + ">"
+                      : mail.tag.messageId;
     m.hasAttachment = mail.hasAttachment;
     if (mail.hasAttachment) {
         m.attachment = mail.attachment;
@@ -419,7 +432,11 @@ bool SendMail(const OutgoingMail& mail) {
     std::string eml = BuildMimeMessage(m);
 
     std::string stem = FileStem(local, mail.tag);
-    std::string sentName = UniqueFileName(c.sentDir, stem, ".eml");
+    std::string fixedName = StableFileName(mail.tag.messageId);
+    auto nameIn = [&](const std::string& folder, const std::string& s) {
+        return fixedName.empty() ? UniqueFileName(folder, s, ".eml") : fixedName + ".eml";
+    };
+    std::string sentName = nameIn(c.sentDir, stem);
     std::string detail;
     bool kept = DeliverToFolder(c.sentDir, sentName, eml, detail);
     if (!kept) LogMessage("Mail: cannot keep a copy: %s\n", detail.c_str());
@@ -428,8 +445,7 @@ bool SendMail(const OutgoingMail& mail) {
     bool ok = false;
     switch (g.transport) {
         case MailTransport::Outbox:
-            ok = DeliverToFolder(c.outboxDir, UniqueFileName(c.outboxDir, stem, ".eml"), eml,
-                                 detail);
+            ok = DeliverToFolder(c.outboxDir, nameIn(c.outboxDir, stem), eml, detail);
             break;
         case MailTransport::Sendmail:
             ok = DeliverSendmail(g.sendmailProgram, eml, detail);
