@@ -18,6 +18,7 @@
 #include "cvutil/cvu_paths.h"
 #include "mail/mail_picker.h"
 #include "mail/mail_transport.h"
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -88,7 +89,7 @@ bool ParseTransport(const std::string& name, MailTransport& out) {
 // A settings path: "~/" is the home folder, a relative path is inside the user directory.
 std::string SettingPath(const std::string& value) {
     std::string v = Trim(value);
-    if (v.rfind("~/", 0) == 0) return platform::GetEnv("HOME") + v.substr(1);
+    if (v.rfind("~/", 0) == 0) return os::GetEnv("HOME") + v.substr(1);
     if (!v.empty() && v[0] != '/') return UserDir() + v;
     return v;
 }
@@ -148,9 +149,9 @@ bool ReadSecretFile(const std::string& path, std::string& secret) {
 }
 
 std::string FindSendmail(const std::string& configured) {
-    if (!configured.empty()) return platform::ProgramOnPath(configured) ? configured : "";
+    if (!configured.empty()) return os::ProgramOnPath(configured) ? configured : "";
     for (const char* candidate : {"sendmail", "/usr/sbin/sendmail", "/usr/lib/sendmail"})
-        if (platform::ProgramOnPath(candidate)) return candidate;
+        if (os::ProgramOnPath(candidate)) return candidate;
     return "";
 }
 
@@ -309,10 +310,9 @@ bool StartMail(const MailConfig& config) {
             "or %s\n",
             kSmtpPasswordEnv);
     if (t == MailTransport::Auto) {
-        bool session =
-            !platform::GetEnv("DISPLAY").empty() || !platform::GetEnv("WAYLAND_DISPLAY").empty();
-        t = (!c.headless && session && platform::ProgramOnPath(c.composer)) ? MailTransport::Desktop
-                                                                            : MailTransport::Outbox;
+        bool session = !os::GetEnv("DISPLAY").empty() || !os::GetEnv("WAYLAND_DISPLAY").empty();
+        t = (!c.headless && session && os::ProgramOnPath(c.composer)) ? MailTransport::Desktop
+                                                                      : MailTransport::Outbox;
     }
     if (!MakeFolder(c.sentDir))
         return StartFailed("Cannot create the mail folder " + c.sentDir + ".");
@@ -320,7 +320,7 @@ bool StartMail(const MailConfig& config) {
     std::string target;
     switch (t) {
         case MailTransport::Desktop:
-            if (!platform::ProgramOnPath(c.composer)) {
+            if (!os::ProgramOnPath(c.composer)) {
                 LogMessage("Mail: %s is not there\n", c.composer.c_str());
                 return StartFailed(kNoClient);
             }
@@ -347,7 +347,7 @@ bool StartMail(const MailConfig& config) {
                 if (!c.smtpPasswordFile.empty()) {
                     if (!ReadSecretFile(c.smtpPasswordFile, g.password)) return StartFailed("");
                 } else {
-                    g.password = platform::GetEnv(kSmtpPasswordEnv);
+                    g.password = os::GetEnv(kSmtpPasswordEnv);
                     if (g.password.empty())
                         return StartFailed(std::string("No password for the SMTP login: set "
                                                        "SmtpPasswordFile or ") +
