@@ -59,6 +59,7 @@ CREATE TABLE outgoing (
     subject TEXT NOT NULL,
     body TEXT NOT NULL,
     attachment BLOB,
+    attachment_name TEXT NOT NULL DEFAULT '',
     message_id TEXT NOT NULL UNIQUE,
     created_at INTEGER NOT NULL,
     attempts INTEGER NOT NULL DEFAULT 0,

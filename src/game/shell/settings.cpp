@@ -90,6 +90,11 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
             LogMessage("Couldn't read product version from registry\n");
         auto gameId = s.file.GetNumber(sec, "GameID");
         if (gameId && *gameId != 0) s.normalGameId = static_cast<int>(*gameId);
+        // Point a game at any herald without a rebuild.
+        if (auto v = s.file.GetString(sec, "SchedulerAddress"); v && !v->empty())
+            s.schedulerAddress = *v;
+        if (auto v = s.file.GetString(sec, "TestSchedulerAddress"); v && !v->empty())
+            s.testSchedulerAddress = *v;
         auto testServer = s.file.GetNumber(sec, "TestServer");
         if (testServer && *testServer != 0) {
             LogMessage("Using internal test email server\n");
