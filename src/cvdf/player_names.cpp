@@ -10,8 +10,16 @@ bool IsLetter(unsigned char c) {
 bool IsAddressCharacter(unsigned char c) {
     if (IsLetter(c) || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '.': case '@': case '!': case '_': case '-': case '$': case 163: case '^':
-        case '&': case '*':
+        case '.':
+        case '@':
+        case '!':
+        case '_':
+        case '-':
+        case '$':
+        case 163:
+        case '^':
+        case '&':
+        case '*':
             return true;
         default:
             return false;
@@ -35,8 +43,7 @@ bool IsEmailAddress(std::string_view t) {
             if (i + 1 < t.size() && (t[i + 1] == '.' || t[i + 1] == '@')) return false;
         }
     }
-    if (at == std::string_view::npos || t[0] == '@' || t[0] == '.' || t.back() == '.')
-        return false;
+    if (at == std::string_view::npos || t[0] == '@' || t[0] == '.' || t.back() == '.') return false;
     return t.find('.', at) != std::string_view::npos;
 }
 

@@ -121,8 +121,8 @@ bool Open(Context& c, const std::string& configPath, bool verbose, bool withCata
         return false;
     }
     if (withCatalogue) {
-        std::string path = c.settings.catalogue.empty() ? ExecutableDir() + "catalogue.txt"
-                                                        : c.settings.catalogue;
+        std::string path =
+            c.settings.catalogue.empty() ? ExecutableDir() + "catalogue.txt" : c.settings.catalogue;
         if (auto e = rules::LoadItemCatalogue(path, c.catalogue)) {
             std::fprintf(stderr, "tiltmatch-herald: %s\n", e->c_str());
             HeraldLog("%s", e->c_str());
@@ -204,7 +204,8 @@ bool TakeMaildir(Context& c, const std::string& dir) {
 int Maildir(Context& c, std::string dir, bool watch) {
     if (dir.empty() || dir.back() != '/') dir += '/';
     std::error_code ec;
-    for (const char* sub : {"new", "cur", "tmp"}) std::filesystem::create_directories(dir + sub, ec);
+    for (const char* sub : {"new", "cur", "tmp"})
+        std::filesystem::create_directories(dir + sub, ec);
     if (!std::filesystem::is_directory(dir + "new", ec)) {
         std::fprintf(stderr, "tiltmatch-herald: %s is no Maildir\n", dir.c_str());
         return kExitUsage;
@@ -396,8 +397,8 @@ int RunHerald(const std::vector<std::string>& args) {
     }
     std::string command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-    static const char* kCommands[] = {"deliver", "maildir", "flush",  "status",
-                                      "players", "matches", "show",   "resend"};
+    static const char* kCommands[] = {"deliver", "maildir", "flush", "status",
+                                      "players", "matches", "show",  "resend"};
     if (std::find_if(std::begin(kCommands), std::end(kCommands),
                      [&](const char* k) { return command == k; }) == std::end(kCommands)) {
         std::fprintf(stderr, "tiltmatch-herald: unknown command \"%s\"\n%s", command.c_str(),

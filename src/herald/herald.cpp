@@ -117,8 +117,7 @@ std::string Handling::RefuseMail(const IncomingMail& mail, const std::string& re
     return Refuse(reason);
 }
 
-FileHeader Handling::Header(int32_t reference, const std::string& p0,
-                            const std::string& p1) const {
+FileHeader Handling::Header(int32_t reference, const std::string& p0, const std::string& p1) const {
     FileHeader h;
     h.gameId = s_.normalGameId;
     h.productTitle = s_.productTitle;
@@ -355,8 +354,7 @@ std::string Handling::Relay(const Player& challenger, const PlayerFile& f,
         "equipment and your moves for the four passes, and send your response. The herald\n"
         "then rides the match and mails you both the result.\n";
     if (!opponent)
-        body += std::string("\n") + kHowToPlay +
-                "\nYou were mailed because " + challenger.alias +
+        body += std::string("\n") + kHowToPlay + "\nYou were mailed because " + challenger.alias +
                 " named this address. To receive no more mail from the herald, reply with the "
                 "single word \"stop\".\n";
     Queue("challenge", ref, address, "Corvane Tiltmatch challenge from " + challenger.alias, body,
@@ -439,8 +437,10 @@ std::string Handling::Respond(const PlayerFile& f) {
         progress.trainingTokens = gain.trainingTokens;
         progress.statFigure = p.won;
         records[k] = rules::MakeResultRecord(match, k, progress);
-        if (f.turn.Forfeit != challengeTurn.Forfeit) records[k].Forfeit.Set("");
-        else records[k].Forfeit = challengeTurn.Forfeit;
+        if (f.turn.Forfeit != challengeTurn.Forfeit)
+            records[k].Forfeit.Set("");
+        else
+            records[k].Forfeit = challengeTurn.Forfeit;
         UpdatePlayer(db_, p);
     }
 
@@ -476,8 +476,8 @@ std::string Handling::Respond(const PlayerFile& f) {
                 std::to_string(p.points) + " and ride at the " + Level(p.level) + ". level.\n";
         body += "\nOpen the attached file with Corvane Tiltmatch to watch the match.\n";
         std::vector<uint8_t> file =
-            BuildResultFile(Header(f.reference, challenger->email, responder->email), records[k],
-                            p, Waiting(p.email));
+            BuildResultFile(Header(f.reference, challenger->email, responder->email), records[k], p,
+                            Waiting(p.email));
         Queue("result", f.reference, p.email, "Corvane Tiltmatch result: " + names, body,
               std::move(file), "result.cvdft");
     }
@@ -536,8 +536,9 @@ std::string Handling::SendToFriend(const PlayerFile& f) {
 
 uint64_t Herald::SeedFor(int32_t reference) const {
     std::string text = "tiltmatch-match:" + std::to_string(reference);
-    GHmac* hmac = g_hmac_new(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(settings_.secret.data()),
-                             settings_.secret.size());
+    GHmac* hmac =
+        g_hmac_new(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(settings_.secret.data()),
+                   settings_.secret.size());
     g_hmac_update(hmac, reinterpret_cast<const guchar*>(text.data()),
                   static_cast<gssize>(text.size()));
     guint8 digest[32];
@@ -562,12 +563,16 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
     Transaction t(db_);
     // The same mail delivered again, or the same file sent again by the same sender.
     {
-        Statement seen(db_,
-                       "SELECT 1 FROM messages WHERE message_id = ? OR (digest = ? AND sender = ?)");
-        if (mail.messageId.empty()) seen.BindNull(1);
-        else seen.Bind(1, std::string_view(mail.messageId));
-        if (digest.empty()) seen.BindNull(2);
-        else seen.Bind(2, std::string_view(digest));
+        Statement seen(
+            db_, "SELECT 1 FROM messages WHERE message_id = ? OR (digest = ? AND sender = ?)");
+        if (mail.messageId.empty())
+            seen.BindNull(1);
+        else
+            seen.Bind(1, std::string_view(mail.messageId));
+        if (digest.empty())
+            seen.BindNull(2);
+        else
+            seen.Bind(2, std::string_view(digest));
         seen.Bind(3, std::string_view(mail.from));
         if (seen.Step()) {
             HeraldLog("duplicate of a mail already taken (%s); ignored",
@@ -591,10 +596,14 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
     Statement record(db_,
                      "INSERT INTO messages (message_id, digest, sender, received_at, outcome) "
                      "VALUES (?, ?, ?, ?, ?)");
-    if (mail.messageId.empty()) record.BindNull(1);
-    else record.Bind(1, std::string_view(mail.messageId));
-    if (digest.empty()) record.BindNull(2);
-    else record.Bind(2, std::string_view(digest));
+    if (mail.messageId.empty())
+        record.BindNull(1);
+    else
+        record.Bind(1, std::string_view(mail.messageId));
+    if (digest.empty())
+        record.BindNull(2);
+    else
+        record.Bind(2, std::string_view(digest));
     record.Bind(3, std::string_view(mail.from)).Bind(4, now).Bind(5, std::string_view(outcome));
     record.Run();
     t.Commit();

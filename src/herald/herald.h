@@ -14,9 +14,9 @@
 namespace cv::herald {
 
 enum class Taken {
-    Handled,    // acted on (or refused with an answer)
-    Ignored,    // refused and answered to nobody, or a duplicate
-    NotMail,    // not a mail at all
+    Handled,  // acted on (or refused with an answer)
+    Ignored,  // refused and answered to nobody, or a duplicate
+    NotMail,  // not a mail at all
 };
 
 class Herald {

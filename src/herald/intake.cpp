@@ -101,8 +101,8 @@ void TakePart(GMimeObject* /*parent*/, GMimeObject* part, gpointer user) {
     if (!GMIME_IS_PART(part)) return;
     GMimePart* p = GMIME_PART(part);
     const char* name = g_mime_part_get_filename(p);
-    bool attachment = g_mime_part_is_attachment(p) || (name && *name) ||
-                      media.rfind("text/", 0) != 0;
+    bool attachment =
+        g_mime_part_is_attachment(p) || (name && *name) || media.rfind("text/", 0) != 0;
     if (!attachment) {
         if (!w.haveText && GMIME_IS_TEXT_PART(part) && media == "text/plain") {
             char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
@@ -160,9 +160,12 @@ Verdict DmarcIn(const std::string& value, const std::string& authServId,
     std::string text;
     int depth = 0;
     for (char c : value) {
-        if (c == '(') ++depth;
-        else if (c == ')' && depth > 0) --depth;
-        else if (depth == 0) text += c;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        else if (depth == 0)
+            text += c;
     }
     std::vector<std::string> parts;
     size_t at = 0;

@@ -10,15 +10,15 @@
 
 namespace cv::herald {
 
-constexpr size_t kMessageMax = 1u << 20;    // a whole mail
+constexpr size_t kMessageMax = 1u << 20;      // a whole mail
 constexpr size_t kAttachmentMax = 64u << 10;  // the one data file it may carry
-constexpr size_t kHeaderMax = 64u << 10;   // headers read from a mail that is too big
+constexpr size_t kHeaderMax = 64u << 10;      // headers read from a mail that is too big
 
 struct MailAttachment {
     std::string fileName;   // as the sender named it (may be empty)
     std::string mediaType;  // "type/subtype", lower case
     std::vector<uint8_t> bytes;
-    bool tooLarge = false;  // more than kAttachmentMax bytes decoded (then bytes is empty)
+    bool tooLarge = false;    // more than kAttachmentMax bytes decoded (then bytes is empty)
     bool IsDataFile() const;  // a .cvdft or application/x-cvdf
 };
 

@@ -53,8 +53,7 @@ bool Claim(Database& db, int64_t id, int64_t now) {
     if (!read.Step() || !read.IsNull(2)) return false;
     int64_t by = read.IsNull(0) ? 0 : read.Int(0);
     int64_t at = read.IsNull(1) ? 0 : read.Int(1);
-    if (by != 0 && by != ::getpid() && ClaimantAlive(by) && now - at < kClaimLifetime)
-        return false;
+    if (by != 0 && by != ::getpid() && ClaimantAlive(by) && now - at < kClaimLifetime) return false;
     read.Reset();
     Statement claim(db, "UPDATE outgoing SET claimed_by = ?, claimed_at = ? WHERE id = ?");
     claim.Bind(1, int64_t{::getpid()}).Bind(2, now).Bind(3, id).Run();
@@ -161,8 +160,8 @@ bool RequeueMail(Database& db, int64_t id, int64_t now) {
 }
 
 std::vector<QueuedMail> MailsOfMatch(Database& db, int32_t reference) {
-    std::string sql = std::string("SELECT ") + kMailColumns +
-                      " FROM outgoing WHERE reference = ? ORDER BY id";
+    std::string sql =
+        std::string("SELECT ") + kMailColumns + " FROM outgoing WHERE reference = ? ORDER BY id";
     Statement s(db, sql.c_str());
     s.Bind(1, int64_t{reference});
     std::vector<QueuedMail> out;

@@ -45,8 +45,10 @@ Reason CheckInfo(std::span<const uint8_t> info, int32_t normalGameId, PlayerFile
     static const struct {
         size_t at, width;
         const char* name;
-    } kTexts[] = {{kInfoTitle, 64, "product title"},  {kInfoWebSite, 128, "web site"},
-                  {kInfoNotice, 128, "notice"},       {kInfoPlayer0, 64, "first player address"},
+    } kTexts[] = {{kInfoTitle, 64, "product title"},
+                  {kInfoWebSite, 128, "web site"},
+                  {kInfoNotice, 128, "notice"},
+                  {kInfoPlayer0, 64, "first player address"},
                   {kInfoPlayer1, 64, "second player address"}};
     for (const auto& t : kTexts)
         if (!FieldIsText(info, t.at, t.width))

@@ -151,7 +151,8 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     std::string db = get("Database");
     out.database = db.empty() ? out.stateDir + "herald.sqlite" : Resolve(db, out.stateDir);
 
-    if (auto v = ini.GetNumber(sec, "GameID"); v && *v != 0) out.normalGameId = static_cast<int>(*v);
+    if (auto v = ini.GetNumber(sec, "GameID"); v && *v != 0)
+        out.normalGameId = static_cast<int>(*v);
     if (auto v = ini.GetNumber(sec, "RequireDmarc")) out.requireDmarc = *v != 0;
     out.authServId = get("AuthServId");
     if (auto v = get("Catalogue"); !v.empty()) out.catalogue = Resolve(v, base);

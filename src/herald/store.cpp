@@ -112,8 +112,8 @@ Statement& Statement::Bind(int index, int64_t value) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-    int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+    int rc =
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) db_.Fail("bind", rc);
     return *this;
 }
@@ -156,7 +156,8 @@ int64_t Statement::Int(int column) const {
 std::string Statement::Text(int column) const {
     const unsigned char* t = sqlite3_column_text(stmt_, column);
     int n = sqlite3_column_bytes(stmt_, column);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
+             : std::string();
 }
 
 std::vector<uint8_t> Statement::Blob(int column) const {
@@ -179,9 +180,9 @@ Database::~Database() {
 
 void Database::Open(const std::string& path, int busyTimeoutMs) {
     Close();
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string what = "cannot open the database " + path + ": " +
                            (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -203,8 +204,8 @@ void Database::Close() {
 }
 
 void Database::Fail(const char* what, int code) {
-    std::string text = std::string("database ") + what + ": " +
-                       (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    std::string text =
+        std::string("database ") + what + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     throw StoreError(text, IsBusy(code));
 }
 

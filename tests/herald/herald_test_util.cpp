@@ -102,8 +102,7 @@ std::string Mail(const std::string& from, const std::string& messageId,
                     "\r\nSubject: Corvane Tiltmatch challenge\r\nDate: Tue, 1 Jun 2027 12:00:00 "
                     "+0000\r\nMessage-ID: <" +
                     messageId + ">\r\nMIME-Version: 1.0\r\n" + extraHeaders;
-    if (attachments.empty())
-        return m + "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + body;
+    if (attachments.empty()) return m + "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + body;
     m += "Content-Type: multipart/mixed; boundary=\"=-b-=\"\r\n\r\n--=-b-=\r\n"
          "Content-Type: text/plain; charset=us-ascii\r\n\r\n" +
          body + "\r\n";
@@ -118,11 +117,10 @@ Herald::Herald(const std::string& name, const std::string& extraSettings) {
     dir = cvtest::TempDir("herald_" + name);
     outbox = dir + "outbox/";
     config = dir + "herald.ini";
-    cvtest::WriteFile(config, std::string("[herald]\nAddress = ") + kHeraldAddress +
-                                  "\nStateDir = " + dir + "state\nCatalogue = " CV_BASE_DIR
-                                  "/catalogue.txt\n" +
-                                  extraSettings + "\n[mail]\nTransport = outbox\nOutbox = " +
-                                  outbox + "\n");
+    cvtest::WriteFile(config,
+                      std::string("[herald]\nAddress = ") + kHeraldAddress + "\nStateDir = " + dir +
+                          "state\nCatalogue = " CV_BASE_DIR "/catalogue.txt\n" + extraSettings +
+                          "\n[mail]\nTransport = outbox\nOutbox = " + outbox + "\n");
 }
 
 namespace {

@@ -39,16 +39,17 @@ struct Road {
     Knight b = MakeKnight("bert@south.test", "Bert");
     int32_t reference = 0;
     // What the receiving server adds to A's mail.
-    std::string headers = "Authentication-Results: mx.tilt.test; dmarc=pass header.from=north.test\r\n";
+    std::string headers =
+        "Authentication-Results: mx.tilt.test; dmarc=pass header.from=north.test\r\n";
 
     explicit Road(const std::string& name, const std::string& settings = "")
         : herald(name, settings) {}
 
     // A challenges B by address; returns the relayed challenge's reference.
     int32_t Challenge(int salt = 1, const std::string& id = "c1@north.test") {
-        herald.Deliver(Mail(a.email, id, {{"challenge.cvdft", TurnFile(a, Moves(salt), 0, a.email,
-                                                                         b.email)}},
-                             headers));
+        herald.Deliver(Mail(a.email, id,
+                            {{"challenge.cvdft", TurnFile(a, Moves(salt), 0, a.email, b.email)}},
+                            headers));
         auto got = herald.OutboxTo(b.email);
         if (got.empty()) return 0;
         reference = ReferenceOf(FileOf(got.back()));
@@ -131,19 +132,20 @@ TEST(Herald, TwoKnightsPlayAWholeMatchByMail) {
         std::string saved = cvtest::ReadFile(dir + "profiles.cfg");
         cv::ProfileStore after;
         bool whole = false;
-        ASSERT_EQ(cv::ParseProfiles(std::span<const uint8_t>(
-                                        reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
-                                    after, whole),
-                  1);
+        ASSERT_EQ(
+            cv::ParseProfiles(std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
+                              after, whole),
+            1);
         EXPECT_EQ(after.Slots[0]->Registered, 1);
         EXPECT_EQ(after.Slots[0]->Counters[2], cv::GetU32(FileOf(*file).FindChunk(3)->Bytes(), 29));
     }
 
     // Then a Parleygram from B reaches A.
     road.b.registered = true;
-    EXPECT_EQ(road.herald.Deliver(Mail(road.b.email, "chat1@south.test",
-                                       {{"challenge.cvdft",
-                                         ChatFile(road.b, "Anna", "Well ridden, Anna!")}})),
+    EXPECT_EQ(road.herald.Deliver(
+                  Mail(road.b.email, "chat1@south.test",
+                       {{"challenge.cvdft", ChatFile(road.b, "Anna", "Well ridden, Anna!")}})),
               0);
     forA = road.herald.OutboxTo(road.a.email);
     ASSERT_EQ(forA.size(), 2u);
@@ -164,17 +166,18 @@ TEST(Herald, RefusalsAreAnsweredWithTheirReasonOrToNobody) {
         {"forged_from", "",
          [](Road& r, int32_t ref) {
              return Mail("mallory@evil.test", "f1@evil.test",
-                         {{"challenge.cvdft", TurnFile(r.b, Moves(2, cv::kGameResponse), ref,
-                                                       r.a.email, r.b.email)}});
+                         {{"challenge.cvdft",
+                           TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email)}});
          },
          ""},
         {"dmarc_failed", "RequireDmarc = 1\nAuthServId = mx.tilt.test\n",
          [](Road& r, int32_t ref) {
-             return Mail(r.b.email, "d1@south.test",
-                         {{"challenge.cvdft", TurnFile(r.b, Moves(2, cv::kGameResponse), ref,
-                                                       r.a.email, r.b.email)}},
-                         "Authentication-Results: mx.tilt.test; dmarc=fail header.from=south.test\r\n"
-                         "Authentication-Results: mx.tilt.test; dmarc=pass header.from=south.test\r\n");
+             return Mail(
+                 r.b.email, "d1@south.test",
+                 {{"challenge.cvdft",
+                   TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email)}},
+                 "Authentication-Results: mx.tilt.test; dmarc=fail header.from=south.test\r\n"
+                 "Authentication-Results: mx.tilt.test; dmarc=pass header.from=south.test\r\n");
          },
          ""},
         {"third_party", "",
@@ -262,21 +265,24 @@ TEST(Herald, TheSameMailOrFileTwiceIsTakenOnce) {
     Road road("dedupe");
     ASSERT_NE(road.Challenge(1, "same@north.test"), 0);
     // Delivered again as it was, then the same file in a new mail.
-    EXPECT_EQ(road.herald.Deliver(Mail(road.a.email, "same@north.test",
-                                       {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0,
-                                                                     road.a.email, road.b.email)}})),
-              0);
-    EXPECT_EQ(road.herald.Deliver(Mail(road.a.email, "other@north.test",
-                                       {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0,
-                                                                     road.a.email, road.b.email)}})),
-              0);
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "same@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}})),
+        0);
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "other@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}})),
+        0);
     EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
     // Moves that differ make a second challenge.
     road.a.registered = true;
-    EXPECT_EQ(road.herald.Deliver(Mail(road.a.email, "third@north.test",
-                                       {{"challenge.cvdft", TurnFile(road.a, Moves(7), 0,
-                                                                     road.a.email, road.b.email)}})),
-              0);
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "third@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(7), 0, road.a.email, road.b.email)}})),
+        0);
     EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 2u);
     // Not mail at all.
     EXPECT_EQ(road.herald.Deliver("just some text without headers"), 65);
@@ -292,10 +298,9 @@ TEST(Herald, KilledAnywhereInADeliveryEveryMatchIsDecidedOnceAndMailedOnce) {
     int kills = 0;
     std::vector<int32_t> refs;
     for (int i = 0; i < kMatches; ++i) {
-        std::string challenge =
-            Mail(road.a.email, "k" + std::to_string(i) + "@north.test",
-                 {{"challenge.cvdft",
-                   TurnFile(road.a, Moves(100 + i), 0, road.a.email, road.b.email)}});
+        std::string challenge = Mail(
+            road.a.email, "k" + std::to_string(i) + "@north.test",
+            {{"challenge.cvdft", TurnFile(road.a, Moves(100 + i), 0, road.a.email, road.b.email)}});
         // Each delivery is killed at a random moment, then delivered again until taken.
         auto deliverHard = [&](const std::string& mail) {
             for (int attempt = 0; attempt < 50; ++attempt) {
