@@ -9,9 +9,9 @@
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/gamestate.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
+#include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "platform/platform.h"
 
@@ -59,21 +59,22 @@ bool ActionChangeGameMode(const ActionArgs* args) {
         return false;
     }
     if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
+    const Screen* before = CurrentScreen();
     if (SetGameState(args->number)) return true;
     ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
                    platform::MsgIcon::Error);
-    return false;
+    // A screen that failed to start has been replaced by the titles.
+    return CurrentScreen() != before;
 }
 
 bool ActionQuit(const ActionArgs* args) {
     if (!args) return false;
-    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    LeaveCurrentScreen();
     // Sprites point into texture pixels, and one more frame is drawn before the loop
     // ends: they go first.
     ClearSpritesAndEffects();
     Textures().FreeAll();
     Audio().ReleaseAllSound();
-    ClearGameState();
     RequestQuit();
     return true;
 }

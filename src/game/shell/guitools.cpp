@@ -19,7 +19,9 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "game/shell/actions.h"
+#include "game/shell/gamestate.h"
 #include "game/shell/incoming.h"
+#include "game/shell/screens.h"
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "platform/platform_headless.h"
@@ -65,20 +67,24 @@ ScriptCommandResult DumpGuiCommand(const std::string&) {
     return {};
 }
 
-// The element names that the screens look up in each file.
-const std::map<std::string, std::vector<std::string>>& LookedUpNames() {
-    static const std::map<std::string, std::vector<std::string>> names = {
-        {"console.brc", {"adBanner"}},
-        {"titles.brc",
-         {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive", "challengesQueued"}},
-        {"intro.brc", {"forfeitAccept", "forfeitDecline", "buttonTwo"}},
-    };
-    return names;
-}
-
 std::string LowerName(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The element names that the screens look up in each file, from their descriptors; every
+// screen's console carries the banner.
+std::map<std::string, std::vector<std::string>> LookedUpNames() {
+    std::map<std::string, std::vector<std::string>> names = {{"console.brc", {kBannerElement}}};
+    for (const ScreenDescriptor* d : AllScreens())
+        for (const std::string& file : d->guiFiles) {
+            const std::string base =
+                LowerName(std::filesystem::path(NativePath(file)).filename().string());
+            if (base == "console.brc") continue;
+            auto& list = names[base];
+            list.insert(list.end(), d->elements.begin(), d->elements.end());
+        }
+    return names;
 }
 
 // Every set under gfx/ (or sfx/): archives and folders alike, by name.
@@ -144,6 +150,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
             names.push_back("brc\\" + std::filesystem::path(f).filename().string());
     }
     int unresolved = 0, warnings = 0;
+    const auto lookedUp = LookedUpNames();
     for (const std::string& file : names) {
         std::string path = file;
         if (!std::filesystem::exists(path)) path = BasePath(file);
@@ -162,7 +169,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
             std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), file);
         const std::string base =
             LowerName(std::filesystem::path(NativePath(file)).filename().string());
-        if (auto it = LookedUpNames().find(base); it != LookedUpNames().end()) {
+        if (auto it = lookedUp.find(base); it != lookedUp.end()) {
             for (const std::string& n : it->second) {
                 if (TheGui().Find(n)) continue;
                 std::printf("%s:0: element \"%s\" that the screen looks up is missing\n",
