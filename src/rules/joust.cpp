@@ -28,8 +28,8 @@ constexpr int32_t kShieldPercent = 45;  // a blow on the shield keeps this much
 constexpr int32_t kImpactScale = 260;   // impact = 260 x P / (P + D) x cell x roll
 constexpr int32_t kForceScale = 5;      // force (spark) = 5 x power x cell x roll
 constexpr int32_t kRollLow = 70;        // the roll of a blow: 70 to 130 percent
-constexpr int32_t kRollSpan = 61;       // roll values
-constexpr int32_t kChanceMin = 50;      // per mille: every aim may miss or hit
+constexpr int32_t kRollSpan = 61;
+constexpr int32_t kChanceMin = 50;  // per mille: every aim may miss or hit
 constexpr int32_t kChanceMax = 950;
 constexpr int32_t kStaminaPerLoss = 9;    // one stamina per 9 impact (rounded up)
 constexpr int32_t kHitEffectImpact = 15;  // an effect's blow strikes this much harder
@@ -112,7 +112,7 @@ Blow RideBlow(const CounterRandom& rng, int pass, int a, const Rider& attacker,
     const int aimCell = attacker.entry.LanceAim[pass];
     const int stanceA = attacker.entry.Stance[pass];
     const int stanceV = victim.entry.Stance[pass];
-    // The more experienced knight rides better than his ratings: 2 % a level of difference.
+    // The more experienced knight rides better than his ratings: 1 % a level of difference.
     const int32_t edge = std::clamp(int32_t{attacker.entry.Level} - int32_t{victim.entry.Level},
                                     -kExperienceLevels, kExperienceLevels) *
                          kExperiencePercent;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
 #include "cvdx/cvdx_gui.h"
@@ -19,15 +20,14 @@
 #include "cvutil/cvu_namekey.h"
 #include "fuzz/fuzz_env.h"
 #include "fuzz/received_env.h"
+#include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "game/scene/scenery.h"
+#include "game/screens/intro.h"
+#include "game/screens/titles.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
-#include "game/screens/intro.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/scene/scenery.h"
 #include "game/shell/tiltmatch.h"
-#include "game/screens/titles.h"
-#include "game/match/match_context.h"
 
 namespace screens_harness {
 
@@ -104,17 +104,17 @@ int RunScreens(const uint8_t* data, size_t size) {
         const cv::TitlesOffer first = cv::DecideTitlesOffer();
         const cv::TitlesOffer again = cv::DecideTitlesOffer();
         FUZZ_CHECK(first.profile == again.profile && first.localIndex == again.localIndex &&
-                   first.data == again.data && first.label == again.label);
+                   first.target == again.target && first.label == again.label);
         FUZZ_CHECK(first.profile >= -3 && first.profile < cv::kProfileSlots);
 
         screens_harness::StandInPictures();
-        cv::RegisterGameState(cv::kStateTitles, cv::TitlesHooks());
-        cv::RegisterGameState(cv::kStateIntro, cv::IntroHooks());
+        cv::RegisterScreen(cv::TitlesScreenDescriptor());
+        cv::RegisterScreen(cv::IntroScreenDescriptor());
         if (cv::SetGameState(cv::kStateTitles)) screens_harness::Ticks(3);
         if (cv::SetGameState(cv::kStateIntro)) screens_harness::Ticks(3);
-        if (cv::CurrentHooks.Leave) cv::CurrentHooks.Leave();
-        cv::ClearGameState();
+        cv::LeaveCurrentScreen();
         cv::UnregisterAllGameStates();
+        cv::ReleaseLeftScreens();
     }
     cv::TheGui().Clear();
     cv::Texts().Clear();

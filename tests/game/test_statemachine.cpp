@@ -9,6 +9,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "platform/platform_headless.h"
+#include "support/hooked_screen.h"
 
 namespace cv {
 namespace {
@@ -25,10 +26,7 @@ struct Fake {
         g_calls.push_back(std::to_string(N) + ":enter@" + std::to_string(StateTicks));
         return !(N == 7 && g_failEnter);
     }
-    static void Leave() {
-        g_calls.push_back(std::to_string(N) + ":leave");
-        ClearGameState();
-    }
+    static void Leave() { g_calls.push_back(std::to_string(N) + ":leave"); }
     static void HandleInput() {
         g_calls.push_back(std::to_string(N) + ":input@" + std::to_string(StateTicks));
         if (N == 4 && g_switchInInput) {
@@ -45,7 +43,7 @@ struct Fake {
             SetGameState(to);
         }
     }
-    static GameStateHooks Hooks() { return {Enter, Leave, HandleInput, Update, nullptr}; }
+    static cvtest::ScreenHooks Hooks() { return {Enter, Leave, HandleInput, Update, nullptr}; }
 };
 
 class StateMachine : public ::testing::Test {
@@ -55,12 +53,12 @@ protected:
         CVDX_InitInput(3);
         UnregisterAllGameStates();
         ClearGameState();
-        RegisterGameState(1, Fake<1>::Hooks());
-        RegisterGameState(4, Fake<4>::Hooks());
-        RegisterGameState(5, Fake<5>::Hooks());
-        RegisterGameState(6, Fake<6>::Hooks());
-        RegisterGameState(7, Fake<7>::Hooks());
-        RegisterOptionsPage(2, Fake<32>::Hooks());
+        cvtest::RegisterHookedScreen<1>(Fake<1>::Hooks());
+        cvtest::RegisterHookedScreen<4>(Fake<4>::Hooks());
+        cvtest::RegisterHookedScreen<5>(Fake<5>::Hooks());
+        cvtest::RegisterHookedScreen<6>(Fake<6>::Hooks());
+        cvtest::RegisterHookedScreen<7>(Fake<7>::Hooks());
+        cvtest::RegisterHookedScreen<3, 2>(Fake<32>::Hooks());
         OptionsPage = 1;
         g_calls.clear();
         g_failEnter = false;
@@ -91,8 +89,8 @@ TEST_F(StateMachine, SwitchInUpdateGivesFirstUpdateNextTickAtOne) {
     g_switchInUpdate = 6;
     RunTick();
     RunTick();
-    std::vector<std::string> want = {"5:input@1", "5:update@1", "5:leave", "6:enter@0",
-                                     "6:input@1", "6:update@1"};
+    std::vector<std::string> want = {"5:input@1", "5:update@1", "5:leave",
+                                     "6:enter@0", "6:input@1",  "6:update@1"};
     EXPECT_EQ(g_calls, want);
 }
 
@@ -103,7 +101,7 @@ TEST_F(StateMachine, OutOfRangeIsRefusedBeforeLeaving) {
     EXPECT_FALSE(SetGameState(20));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(GameState, 4);
-    EXPECT_NE(CurrentHooks.Update, nullptr);
+    EXPECT_NE(CurrentScreen(), nullptr);
 }
 
 TEST_F(StateMachine, OptionsPagesAndTheBadPageFallback) {
@@ -118,22 +116,51 @@ TEST_F(StateMachine, OptionsPagesAndTheBadPageFallback) {
     EXPECT_EQ(OptionsPage, 1);
 
     // The nested result is reported: a failing titles Enter makes the switch fail.
-    RegisterGameState(1, {[] { return false; }, nullptr, nullptr, nullptr, nullptr});
+    cvtest::RegisterHookedScreen<1>({[] { return false; }, nullptr, nullptr, nullptr, nullptr});
     OptionsPage = 9;
     EXPECT_FALSE(SetGameState(3));
 }
 
-TEST_F(StateMachine, FailingEnterKeepsHooksAndReportsFailure) {
+// A screen that cannot start is left at once and the titles take its place.
+TEST_F(StateMachine, FailingEnterIsLeftAndTheTitlesFollow) {
+    ASSERT_TRUE(SetGameState(4));
+    g_calls.clear();
     g_failEnter = true;
     EXPECT_FALSE(SetGameState(7));
-    EXPECT_EQ(GameState, 7);
-    EXPECT_NE(CurrentHooks.Leave, nullptr);
+    std::vector<std::string> want = {"4:leave", "7:enter@0", "7:leave", "1:enter@0"};
+    EXPECT_EQ(g_calls, want);
+    EXPECT_EQ(GameState, 1);
 }
 
-TEST_F(StateMachine, BareStateSucceeds) {
-    EXPECT_TRUE(SetGameState(13));
-    EXPECT_EQ(GameState, 13);
-    EXPECT_EQ(CurrentHooks.Enter, nullptr);
+TEST_F(StateMachine, StateWithoutAScreenIsRefusedBeforeLeaving) {
+    ASSERT_TRUE(SetGameState(4));
+    g_calls.clear();
+    EXPECT_FALSE(SetGameState(13));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(GameState, 4);
+}
+
+// A screen may leave itself from inside its own hook: it lives until the hook returns.
+TEST_F(StateMachine, ScreenLeftInsideItsHookOutlivesTheHook) {
+    static bool alive = false;
+    struct Tracked : Screen {
+        Tracked() { alive = true; }
+        ~Tracked() override { alive = false; }
+        void Update() override {
+            SetGameState(4);
+            EXPECT_TRUE(alive);  // this object is still here
+        }
+    };
+    ScreenDescriptor d;
+    d.state = 8;
+    d.name = "tracked";
+    d.flags = kScreenOwnGui;
+    d.make = [] { return std::unique_ptr<Screen>(new Tracked); };
+    ASSERT_TRUE(RegisterScreen(d));
+    ASSERT_TRUE(SetGameState(8));
+    RunTick();
+    EXPECT_EQ(GameState, 4);
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(StateMachine, ActionsWithoutArgumentsDoNothing) {

@@ -25,7 +25,9 @@
 #include "game/shell/guitools.h"
 #include "game/shell/script.h"
 #include "game/shell/tiltmatch.h"
+#include "game/shell/world.h"
 #include "platform/platform_headless.h"
+#include "support/hooked_screen.h"
 #include "support/run_game.h"
 
 namespace cv::test {
@@ -93,14 +95,7 @@ public:
         std::filesystem::create_directories(base_ + "brc");
     }
     ~GuiWorld() {
-        if (CurrentHooks.Leave) CurrentHooks.Leave();
-        ClearGameState();
-        UnregisterAllGameStates();
-        TheGui().Clear();
-        Texts().Clear();
-        Sprites().Clear();
-        Cursors().DestroyAll();
-        Textures().FreeAll();
+        ResetGameWorld();
         CVDX_FreeInput();
         CVDX_FreeDDraw();
         platform::Get().DestroyGameWindow();
@@ -126,24 +121,24 @@ public:
     bool EnterScreen(const std::string& file, std::function<void()> update = {}) {
         ScreenFile() = "brc\\" + file;
         UpdateHook() = std::move(update);
-        GameStateHooks h;
-        h.Enter = [] { return TheGui().Load(ScreenFile()); };
-        h.Leave = [] {
+        cvtest::ScreenHooks h;
+        h.enter = [] { return TheGui().Load(ScreenFile()); };
+        h.leave = [] {
             TheGui().Clear();
             Texts().Clear();
             Sprites().Clear();
         };
-        h.HandleInput = [] {
+        h.input = [] {
             CVDX_ReadKeyboard();
             if (!TheGui().Tick()) TheGui().ProcessInput();
         };
-        h.Update = [] {
+        h.update = [] {
             if (BackBuffer)
                 CVDX_FillSurface(*BackBuffer, kBackground >> 16, (kBackground >> 8) & 0xFF,
                                  kBackground & 0xFF);
             if (UpdateHook()) UpdateHook()();
         };
-        RegisterGameState(kTestState, h);
+        cvtest::RegisterHookedScreen<kTestState>(h);
         return SetGameState(kTestState);
     }
 

@@ -733,6 +733,7 @@ TEST(GuiScreen, FailedStateSwitchStopsTheTickAndReports) {
     const Case cases[] = {
         {"no such state", 25, false},
         {"state 0", 0, false},
+        {"no screen for the state", kStateVictory, false},
         {"entering fails", kStateChat, true},
     };
     for (const Case& c : cases) {
@@ -749,9 +750,8 @@ BUTTON go
   SIZE 80 30
   CALLBACK CHANGEGAMEMODE
   DATA )") + std::to_string(c.state) + "\nEND\n");
-        GameStateHooks failing;
-        failing.Enter = [] { return false; };
-        RegisterGameState(kStateChat, failing);
+        cvtest::RegisterHookedScreen<kStateChat>({[] { return false; }, {}, {}, {}, {}});
+        cvtest::RegisterHookedScreen<kStateTitles>({});
         ASSERT_TRUE(world.EnterScreen("switch.brc"));
         // Both pressed in one tick: "go" runs first in the list and switches; "busy"
         // would complete right after it in the same tick.
@@ -768,7 +768,7 @@ BUTTON go
         if (c.leaves) {
             EXPECT_EQ(TheGui().Find("go"), nullptr) << c.name;
             EXPECT_TRUE(TicksOf(7).empty()) << c.name;  // the freed list was not walked on
-            EXPECT_EQ(GameState, kStateChat);
+            EXPECT_EQ(GameState, kStateTitles);         // in place of the screen that failed
         } else {
             EXPECT_EQ(TheGui().Find("go"), go) << c.name;
             EXPECT_EQ(TicksOf(7).size(), 1u) << c.name;

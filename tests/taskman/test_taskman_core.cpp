@@ -23,42 +23,42 @@ protected:
 };
 
 TEST_F(TaskManagerTest, WaitThenCounterRaisesOnTheTwelfthTick) {
-    int32_t phase = 0;
+    ScriptCounter phase;
     TaskWait(10, -2);
-    TaskAddToCounter(&phase, 1, -1);
-    EXPECT_EQ(TicksUntil(phase, 1), 12);
+    TaskAddToCounter(phase, 1, -1);
+    EXPECT_EQ(TicksUntil(phase.value, 1), 12);
     EXPECT_EQ(Tasks.TaskCount(), 0u);
 }
 
 TEST_F(TaskManagerTest, ScriptsSideBySideAndContinuation) {
-    int32_t a = 0, b = 0, c = 0;
+    ScriptCounter a, b, c;
     TaskWait(5, -2);
     TaskWait(5, -2);
     TaskWait(5, -2);
     EXPECT_EQ(Tasks.CurrentQueue(), 3);
-    TaskAddToCounter(&c, 1, -1);  // continues the third script
+    TaskAddToCounter(c, 1, -1);  // continues the third script
     EXPECT_EQ(Tasks.QueueLength(3), 2u);
-    TaskAddToCounter(&a, 1, 1);
-    TaskAddToCounter(&b, 1, 2);
-    EXPECT_EQ(TicksUntil(c, 1), 7);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 1);
+    TaskAddToCounter(a, 1, 1);
+    TaskAddToCounter(b, 1, 2);
+    EXPECT_EQ(TicksUntil(c.value, 1), 7);
+    EXPECT_EQ(a.value, 1);
+    EXPECT_EQ(b.value, 1);
 }
 
 TEST_F(TaskManagerTest, PlacementsAndRefusals) {
-    int32_t n = 0;
+    ScriptCounter n;
     EXPECT_EQ(Tasks.Add(nullptr, 0), nullptr);
-    EXPECT_EQ(Tasks.Add(MakeCounterTask(&n, 1), 9), nullptr);
-    EXPECT_EQ(Tasks.Add(MakeCounterTask(&n, 1), -3), nullptr);
+    EXPECT_EQ(Tasks.Add(MakeCounterTask(n, 1), 9), nullptr);
+    EXPECT_EQ(Tasks.Add(MakeCounterTask(n, 1), -3), nullptr);
     for (int q = 0; q < TaskManager::kQueues; ++q)
         ASSERT_NE(Tasks.Add(MakeWaitTask(100), -2), nullptr);
     // Every queue busy: the new script and its continuation are both refused.
     EXPECT_EQ(Tasks.Add(MakeWaitTask(1), -2), nullptr);
-    EXPECT_EQ(Tasks.Add(MakeCounterTask(&n, 1), -1), nullptr);
+    EXPECT_EQ(Tasks.Add(MakeCounterTask(n, 1), -1), nullptr);
     EXPECT_EQ(Tasks.QueueLength(8), 1u);
     // An explicit queue starts a script again.
-    EXPECT_NE(Tasks.Add(MakeCounterTask(&n, 1), 8), nullptr);
-    EXPECT_NE(Tasks.Add(MakeCounterTask(&n, 1), -1), nullptr);
+    EXPECT_NE(Tasks.Add(MakeCounterTask(n, 1), 8), nullptr);
+    EXPECT_NE(Tasks.Add(MakeCounterTask(n, 1), -1), nullptr);
     EXPECT_EQ(Tasks.QueueLength(8), 3u);
 }
 
@@ -133,26 +133,26 @@ TEST_F(TaskManagerTest, ModesCombineTestAndAction) {
 }
 
 TEST_F(TaskManagerTest, NegativeWaitEndsAndClearStopsAll) {
-    int32_t n = 0;
+    ScriptCounter n;
     TaskWait(-5, -2);
-    TaskAddToCounter(&n, 1, -1);
-    EXPECT_EQ(TicksUntil(n, 1), 2);
+    TaskAddToCounter(n, 1, -1);
+    EXPECT_EQ(TicksUntil(n.value, 1), 2);
 
     TaskWait(100, -2);
-    TaskAddToCounter(&n, 1, -1);
+    TaskAddToCounter(n, 1, -1);
     Tasks.Run();
     Tasks.Clear();
     EXPECT_EQ(Tasks.TaskCount(), 0u);
     for (int i = 0; i < 200; ++i) Tasks.Run();
-    EXPECT_EQ(n, 1);
+    EXPECT_EQ(n.value, 1);
 }
 
 TEST_F(TaskManagerTest, AddFrontHoldsTheQueue) {
-    int32_t n = 0;
-    TaskAddToCounter(&n, 1, -2);
+    ScriptCounter n;
+    TaskAddToCounter(n, 1, -2);
     int q = Tasks.CurrentQueue();
     Tasks.AddFront(MakeWaitTask(3), q);
-    EXPECT_EQ(TicksUntil(n, 1), 5);
+    EXPECT_EQ(TicksUntil(n.value, 1), 5);
 }
 
 TEST_F(TaskManagerTest, MovePointArrivesAndFractionalSpeedStillMoves) {
@@ -169,9 +169,9 @@ TEST_F(TaskManagerTest, MovePointArrivesAndFractionalSpeedStillMoves) {
     for (const auto& c : cases) {
         Tasks.Clear();
         int16_t p[2] = {c.fromX, c.fromY};
-        int32_t done = 0;
+        ScriptCounter done;
         TaskMovePoint(p, nullptr, c.toX, c.toY, c.speed, -2);
-        TaskAddToCounter(&done, 1, -1);
+        TaskAddToCounter(done, 1, -1);
         int arrived = 0;
         for (int tick = 1; tick <= 100 && !arrived; ++tick) {
             Tasks.Run();
@@ -185,12 +185,12 @@ TEST_F(TaskManagerTest, MovePointArrivesAndFractionalSpeedStillMoves) {
 TEST_F(TaskManagerTest, TaskWithAGoneTargetFinishesAtOnce) {
     auto owner = std::make_unique<LifeToken>();
     int16_t p[2] = {0, 0};
-    int32_t done = 0;
+    ScriptCounter done;
     TaskMovePoint(p, owner.get(), 1000, 0, 1, -2);
-    TaskAddToCounter(&done, 1, -1);
+    TaskAddToCounter(done, 1, -1);
     Tasks.Run();
     owner.reset();
-    EXPECT_EQ(TicksUntil(done, 1), 2);
+    EXPECT_EQ(TicksUntil(done.value, 1), 2);
 }
 
 }  // namespace

@@ -23,16 +23,16 @@ protected:
 
 TEST_F(SpriteTasks, RideArrivesOnTheExactTick) {
     auto s = MakeSprite(-2700, 220);
-    int32_t phase = 0;
+    ScriptCounter phase;
     TaskMoveSprite(s.get(), 2400, 220, 30, -2);
-    TaskAddToCounter(&phase, 1, -1);
+    TaskAddToCounter(phase, 1, -1);
     // 5100 / 30 = 170 steps to 2400; the 170th lands within speed... the test finds it
     // exactly on the target the tick after, and the counter rises one tick later.
     int arrived = 0, raised = 0;
     for (int tick = 1; tick <= 400 && !raised; ++tick) {
         Tasks.Run();
         if (!arrived && s->x == 2400.0f) arrived = tick;
-        if (phase == 1) raised = tick;
+        if (phase.value == 1) raised = tick;
     }
     EXPECT_EQ(arrived, 170);
     EXPECT_EQ(raised, 172);
@@ -77,13 +77,13 @@ TEST_F(SpriteTasks, FadesLandOnTheirTarget) {
         Tasks.Clear();
         auto s = MakeSprite(0, 0);
         s->opacity = static_cast<uint8_t>(c.start);
-        int32_t done = 0;
+        ScriptCounter done;
         TaskFadeSprite(s.get(), c.step, c.target, -2);
-        TaskAddToCounter(&done, 1, -1);
+        TaskAddToCounter(done, 1, -1);
         int finished = 0;
         for (int tick = 1; tick <= 300 && !finished; ++tick) {
             Tasks.Run();
-            if (done) finished = tick - 1;  // the counter runs the tick after the fade ends
+            if (done.value) finished = tick - 1;  // the counter runs the tick after the fade ends
         }
         EXPECT_EQ(finished, c.ticks) << c.start << " by " << c.step << " to " << c.target;
         int expected = c.step == 0 ? c.start : std::min<int>(255, c.target);
@@ -93,15 +93,15 @@ TEST_F(SpriteTasks, FadesLandOnTheirTarget) {
 
 TEST_F(SpriteTasks, FreedSpriteEndsItsTasks) {
     auto s = MakeSprite(0, 0);
-    int32_t done = 0;
+    ScriptCounter done;
     TaskMoveSprite(s.get(), 5000, 0, 1, -2);
     TaskFadeSprite(s.get(), 1, 255, 0);
-    TaskAddToCounter(&done, 1, -1);
+    TaskAddToCounter(done, 1, -1);
     Tasks.Run();
     s.reset();  // the screen cleared its sprites
     Tasks.Run();
     Tasks.Run();
-    EXPECT_EQ(done, 1);
+    EXPECT_EQ(done.value, 1);
     EXPECT_EQ(Tasks.TaskCount(), 0u);
 }
 

@@ -9,7 +9,9 @@
 
 #include "engine/sprite_scene.h"
 #include "game/shell/actions.h"
+#include "game/shell/gamestate.h"
 #include "scene_fixture.h"
+#include "support/hooked_screen.h"
 #include "support/run_game.h"
 
 namespace cv::test {
@@ -831,12 +833,16 @@ TEST_F(WeatherTest, QuitEmptiesTheEffectsWithTheSprites) {
     LifeToken owner;
     Scenery().Add(owner, [] {});
     g_leaveRan = false;
-    CurrentHooks = {};
     // The screen's own Leave runs first and still finds its effects.
-    CurrentHooks.Leave = [] {
-        g_leaveRan = true;
-        g_effectsAtLeave = Effects().Count();
-    };
+    cvtest::RegisterHookedScreen<kStateChat>({{},
+                                              [] {
+                                                  g_leaveRan = true;
+                                                  g_effectsAtLeave = Effects().Count();
+                                              },
+                                              {},
+                                              {},
+                                              {}});
+    ASSERT_TRUE(SetGameState(kStateChat));
     ActionArgs args;
     EXPECT_TRUE(ActionQuit(&args));
     EXPECT_TRUE(g_leaveRan);
@@ -851,7 +857,8 @@ TEST_F(WeatherTest, QuitEmptiesTheEffectsWithTheSprites) {
     w.ShowHitEffect(kHitLightning, 0);
     w.FollowAttacker(kHitFlare, 0);
     for (int t = 0; t < 5; ++t) Tick(&w);
-    EXPECT_EQ(CurrentHooks.Leave, nullptr);
+    EXPECT_EQ(CurrentScreen(), nullptr);
+    UnregisterAllGameStates();
 }
 
 }  // namespace

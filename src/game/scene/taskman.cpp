@@ -13,7 +13,7 @@ TaskManager Tasks;
 
 bool Task::TargetGone() const {
     if (ObjectWatched && ObjectWatch.expired()) return true;
-    if (PointWatched && PointOwner.expired()) return true;
+    if (TargetWatched && TargetOwner.expired()) return true;
     return false;
 }
 
@@ -52,7 +52,7 @@ void WaitAction(Task& t) {
 }
 
 void CounterAction(Task& t) {
-    if (t.Counter) *t.Counter += static_cast<int16_t>(t.Amount);
+    if (int32_t* c = t.LiveCounter()) *c += static_cast<int16_t>(t.Amount);
 }
 
 // One axis of a walk on 16-bit coordinates: a step that the cut toward zero would
@@ -302,10 +302,12 @@ std::unique_ptr<Task> MakeWaitTask(int32_t ticks) {
     return t;
 }
 
-std::unique_ptr<Task> MakeCounterTask(int32_t* counter, int32_t amount) {
+std::unique_ptr<Task> MakeCounterTask(ScriptCounter& counter, int32_t amount) {
     auto t = std::make_unique<Task>();
     t->Action = CounterAction;
-    t->Counter = counter;
+    t->Counter = &counter.value;
+    t->TargetOwner = counter.token.Watch();
+    t->TargetWatched = true;
     t->Amount = static_cast<int16_t>(amount);
     return t;
 }
@@ -314,8 +316,7 @@ void TaskWait(int32_t ticks, int placement) {
     Tasks.Add(MakeWaitTask(ticks), placement);
 }
 
-void TaskAddToCounter(int32_t* counter, int32_t amount, int placement) {
-    if (!counter) return;
+void TaskAddToCounter(ScriptCounter& counter, int32_t amount, int placement) {
     Tasks.Add(MakeCounterTask(counter, amount), placement);
 }
 
@@ -328,8 +329,8 @@ void TaskMovePoint(int16_t* point, const LifeToken* owner, float x, float y, flo
     t->Action = MovePointAction;
     t->Point = point;
     if (owner) {
-        t->PointOwner = owner->Watch();
-        t->PointWatched = true;
+        t->TargetOwner = owner->Watch();
+        t->TargetWatched = true;
     }
     t->X = x;
     t->Y = y;

@@ -43,12 +43,12 @@ public:
     int32_t Animation = 0, Delay = -1, PlayFlags = 0;
     std::string Path;
 
-    // Targets: at most one is set. A counter or a point must outlive its task (screens
-    // clear the manager before they drop them); a point's owner, when given, is watched.
+    // Targets: at most one is set. A counter's or a point's owner, when given, is
+    // watched, so a task outliving its screen never writes into freed state.
     int32_t* Counter = nullptr;
     int16_t* Point = nullptr;
-    std::weak_ptr<char> PointOwner;
-    bool PointWatched = false;
+    std::weak_ptr<char> TargetOwner;
+    bool TargetWatched = false;
     void* Object = nullptr;           // sprite, animated sprite or sample
     std::weak_ptr<char> ObjectWatch;  // expires when the object is destroyed
     bool ObjectWatched = false;
@@ -60,6 +60,7 @@ public:
         return TargetGone() ? nullptr : static_cast<T*>(Object);
     }
     int16_t* LivePoint() const { return TargetGone() ? nullptr : Point; }
+    int32_t* LiveCounter() const { return TargetGone() ? nullptr : Counter; }
 
     const LifeToken& Token() const { return token_; }
 
@@ -113,11 +114,18 @@ private:
 
 extern TaskManager Tasks;
 
+// A counter that a script raises and a screen polls. Tasks watch it: once it is gone
+// (its screen has been left), a task aimed at it finishes without touching it.
+struct ScriptCounter {
+    int32_t value = 0;
+    LifeToken token;
+};
+
 // The kinds that need no engine object.
 void TaskWait(int32_t ticks, int placement);
-void TaskAddToCounter(int32_t* counter, int32_t amount, int placement);
+void TaskAddToCounter(ScriptCounter& counter, int32_t amount, int placement);
 // A one-shot add-to-counter task, for screens that queue it themselves.
-std::unique_ptr<Task> MakeCounterTask(int32_t* counter, int32_t amount);
+std::unique_ptr<Task> MakeCounterTask(ScriptCounter& counter, int32_t amount);
 // A wait task (until its count is 0) that the caller places itself.
 std::unique_ptr<Task> MakeWaitTask(int32_t ticks);
 // Walks a 16-bit point (a text's position) to (x, y); owner, when given, is watched.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
 #include "cvdx/cvdx_gui.h"
@@ -13,63 +14,53 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
-#include "game/shell/incoming.h"
-#include "game/scene/player.h"
-#include "cvdf/records.h"
-#include "game/scene/scenery.h"
-#include "game/screens/kit/screen_gui.h"
 #include "game/match/match_context.h"
+#include "game/scene/player.h"
+#include "game/scene/scenery.h"
+#include "game/screens/kit/screen_kit.h"
+#include "game/shell/incoming.h"
 
 namespace cv {
 namespace {
 
 constexpr const char* kDeclined = "Forfeit Declined";
 
-struct IntroState {
-    bool forfeitChoice = false;  // waiting for accept or decline
+constexpr const char* kScreen = "intro";
+
+class IntroScreen : public Screen {
+public:
+    bool Enter() override;
+    void Leave() override;
+    void Update() override;
+    bool AwaitsForfeitChoice() const { return forfeitChoice_; }
+
+private:
+    void ChooseForfeit(bool accepted);
+
+    bool forfeitChoice_ = false;  // waiting for accept or decline
 };
-IntroState g_intro;
 
 GuiElement* Element(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    if (!e) LogMessage("intro: no element %s in the GUI\n", name);
-    return e;
+    return FindScreenElement(kScreen, name);
 }
 
 // Accept and decline must be buttons that can be pressed; anything else named so counts
 // as missing, so that it cannot hold Next back.
 GuiElement* ChoiceButton(const char* name) {
-    GuiElement* e = Element(name);
-    if (e && e->kind != kGuiButton) {
-        LogMessage("intro: %s is not a button\n", name);
-        e->Deactivate();
-        return nullptr;
-    }
-    return e;
+    return FindScreenButton(kScreen, name);
 }
 
 void AddText(int x, int y, uint32_t align, std::string_view text, FontId font) {
-    Texts().Add(TextItem::Create(x, y, kTextVisible | align, text, &GetFont(font)));
+    AddScreenText(x, y, align, text, font);
 }
 void Centred(int x, int y, std::string_view text, FontId font) {
     AddText(x, y, kTextCentred, text, font);
 }
 
-std::unique_ptr<Sprite> MakeScreenSprite(const std::string& texture, float x, float y,
-                                         bool mirrored) {
-    auto s = std::make_unique<Sprite>();
-    // Last in the layer: the lower plates stand on the console's bottom bar, which the
-    // GUI added before them.
-    uint32_t flags =
-        kSpriteScreenFixed | kSpriteKeyed | kSpriteLast | (mirrored ? kSpriteMirrored : 0);
-    if (!s->Create(x, y, 0, 1, flags, texture)) {
-        LogMessage("intro: no texture %s\n", texture.c_str());
-        return nullptr;
-    }
-    return s;
-}
-void AddScreenSprite(const std::string& texture, float x, float y, bool mirrored = false) {
-    if (auto s = MakeScreenSprite(texture, x, y, mirrored)) Sprites().Add(std::move(s));
+// Last in the layer: the lower plates stand on the console's bottom bar, which the GUI
+// added before them.
+void AddPlate(const std::string& texture, float x, float y, bool mirrored = false) {
+    AddScreenSprite(kScreen, texture, x, y, kSpriteLast | (mirrored ? kSpriteMirrored : 0));
 }
 
 std::string RoundText(const TournamentInfo& t) {
@@ -91,8 +82,8 @@ const TournamentInfo* ShownTournament() {
 }
 
 void TournamentEdges() {
-    AddScreenSprite("tournedge", 64, 92);
-    AddScreenSprite("tournedge", 636, 92, true);
+    AddPlate("tournedge", 64, 92);
+    AddPlate("tournedge", 636, 92, true);
 }
 
 // The texture of a knight's part for an item or character number of the received file;
@@ -106,38 +97,39 @@ std::string KnightTexture(KnightPart part, int number) {
 
 // --- a received challenge ---
 
-void ChallengeHeader(GuiElement* accept, GuiElement* decline, GuiElement* next) {
+// True when the forfeit now waits to be accepted or declined.
+bool ChallengeHeader(GuiElement* accept, GuiElement* decline, GuiElement* next) {
     const ChallengeRecord& c = *Match().Challenge;
     if (const TournamentInfo* t = ShownTournament()) {
-        AddScreenSprite("textback2", 350, 244);
-        AddScreenSprite("tournament", 350, 95);
+        AddPlate("textback2", 350, 244);
+        AddPlate("tournament", 350, 95);
         TournamentEdges();
         Centred(350, 222, t->Name.View(), FontId::White);
         Centred(350, 244, RoundText(*t), FontId::White);
         Centred(350, 266, GameText(*t), FontId::White);
-        return;
+        return false;
     }
     Centred(350, 95, "You Have Been Challenged!", FontId::Big);
-    if (c.Forfeit.Empty()) return;
+    if (c.Forfeit.Empty()) return false;
     Centred(350, 215, "The forfeit for this Tiltmatch is:", FontId::White);
     Centred(350, 235, c.Forfeit.View(), FontId::Yellow);
     if (!accept && !decline) {
         // A GUI file without the choice must not lock the player in.
         LogMessage("intro: no forfeitAccept or forfeitDecline: Next stays active\n");
-        return;
+        return false;
     }
     if (accept) accept->Activate();
     if (decline) decline->Activate();
     if (next) next->Deactivate();
-    g_intro.forfeitChoice = true;
+    return true;
 }
 
 void ChallengerPanel() {
     const MatchContext& m = Match();
     const ChallengeRecord& c = *m.Challenge;
-    AddScreenSprite("textback3", 210, 155);
-    AddScreenSprite("textback3", 490, 155);
-    AddScreenSprite(KnightTexture(KnightPart::Crest, c.Character), 350, 155);
+    AddPlate("textback3", 210, 155);
+    AddPlate("textback3", 490, 155);
+    AddPlate(KnightTexture(KnightPart::Crest, c.Character), 350, 155);
     AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
@@ -150,7 +142,7 @@ void ResultHeader() {
     Centred(350, 250, "vs", FontId::Big);
     if (const TournamentInfo* t = ShownTournament()) {
         TournamentEdges();
-        AddScreenSprite("textback1", 350, 160);
+        AddPlate("textback1", 350, 160);
         Centred(350, 140, t->Name.View(), FontId::White);
         Centred(350, 160, RoundText(*t), FontId::White);
         Centred(350, 180, GameText(*t), FontId::White);
@@ -158,7 +150,7 @@ void ResultHeader() {
         Centred(350, 150, "The Forfeit is ", FontId::White);
         Centred(350, 175, r.Forfeit.View(), FontId::Yellow);
     } else {
-        AddScreenSprite("zentiltmatch", 350, 165);
+        AddPlate("zentiltmatch", 350, 165);
     }
 }
 
@@ -212,7 +204,7 @@ void PlayersPanel() {
     const MatchContext& m = Match();
     const ResultRecord& r = *m.Result;
     for (float px : {225.0f, 475.0f})
-        for (float py : {235.0f, 270.0f}) AddScreenSprite("textback3", px, py);
+        for (float py : {235.0f, 270.0f}) AddPlate("textback3", px, py);
     Centred(225, 235, m.PlayerNames[0].View(), FontId::Yellow);
     Centred(475, 235, m.PlayerNames[1].View(), FontId::Yellow);
     Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
@@ -221,13 +213,7 @@ void PlayersPanel() {
     KnightPortrait(r.Knights[1], static_cast<float>(ScreenWidth - 70), 190, true);
 }
 
-bool Enter() {
-    g_intro = IntroState();
-    Texts().Clear();
-    ClearSpritesAndEffects();
-    LoadScreenGui("brc\\intro.brc");
-    LoadScreenGui("brc\\console.brc");
-    RefreshBanner();
+bool IntroScreen::Enter() {
     GuiElement* accept = ChoiceButton("forfeitAccept");
     GuiElement* decline = ChoiceButton("forfeitDecline");
     GuiElement* next = Element("buttonTwo");
@@ -241,14 +227,14 @@ bool Enter() {
     MatchContext& m = Match();
     if (m.GameDataType == kGameChallengeNotice && m.Challenge) {
         if (!m.Turn) m.NewTurn();
-        if (next) next->SetProperty("DATA", "6 0");
-        ChallengeHeader(accept, decline, next);
+        SetElementTarget(next, kStateEquipment);
+        forfeitChoice_ = ChallengeHeader(accept, decline, next);
         ChallengerPanel();
         // The profile's own knight, for the equipment screen that follows.
         CreateCharacterSet();
         LoadProfileKnightTextures();
     } else if (m.GameDataType == kGameResult && m.Result) {
-        if (next) next->SetProperty("DATA", "9 0");
+        SetElementTarget(next, kStatePlayback);
         LoadResultKnightTextures(0);
         LoadResultKnightTextures(1);
         ResultHeader();
@@ -258,39 +244,28 @@ bool Enter() {
     return true;
 }
 
-void Leave() {
+void IntroScreen::Leave() {
     const MatchContext& m = Match();
     if (StateTraceEnabled() && m.Turn && m.GameDataType == kGameChallengeNotice)
         Trace("intro: turn forfeit \"%s\"\n", m.Turn->Forfeit.CStr());
-    g_intro = IntroState();
-    Audio().StopAllSamples();
-    TheGui().Clear();
-    Texts().Clear();
-    ClearSpritesAndEffects();
-    ClearGameState();
 }
 
-void HandleInput() {
-    CVDX_ReadKeyboard();
-    TickScreenGui();
-}
-
-void ChooseForfeit(bool accepted) {
+void IntroScreen::ChooseForfeit(bool accepted) {
     MatchContext& m = Match();
     if (!m.Turn) m.NewTurn();
     if (accepted)
         m.Turn->Forfeit.Set(m.Challenge->Forfeit.View());
     else
         m.Turn->Forfeit.Set(kDeclined);
-    g_intro.forfeitChoice = false;
+    forfeitChoice_ = false;
     if (GuiElement* next = Element("buttonTwo")) next->Activate();
     for (const char* name : {"forfeitAccept", "forfeitDecline"})
         if (GuiElement* e = TheGui().Find(name)) e->Deactivate();
 }
 
-void Update() {
+void IntroScreen::Update() {
     if (BackBuffer && BackgroundSurface) CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
-    if (!g_intro.forfeitChoice || !Match().Challenge) return;
+    if (!forfeitChoice_ || !Match().Challenge) return;
     GuiElement* accept = TheGui().Find("forfeitAccept");
     GuiElement* decline = TheGui().Find("forfeitDecline");
     if (accept && accept->kind == kGuiButton && accept->IsClicked())
@@ -323,11 +298,22 @@ std::string LevelText(int level) {
 }
 
 bool IntroAwaitsForfeitChoice() {
-    return g_intro.forfeitChoice;
+    auto* intro = dynamic_cast<IntroScreen*>(CurrentScreen());
+    return intro && intro->AwaitsForfeitChoice();
 }
 
-GameStateHooks IntroHooks() {
-    return {Enter, Leave, HandleInput, Update, nullptr};
+const ScreenDescriptor& IntroScreenDescriptor() {
+    static const ScreenDescriptor d{
+        .state = kStateIntro,
+        .name = "intro",
+        .guiFiles = {"brc\\intro.brc"},
+        .elements = {"forfeitAccept", "forfeitDecline", "buttonTwo"},
+        .music = "",
+        .flags = 0,
+        .make = [] { return std::unique_ptr<Screen>(new IntroScreen); },
+        .sourceFile = __FILE__,
+    };
+    return d;
 }
 
 }  // namespace cv

@@ -9,7 +9,7 @@
 
 namespace cv {
 
-GameStateHooks IntroHooks();
+const ScreenDescriptor& IntroScreenDescriptor();
 
 // The English ordinal suffix of n: "st", "nd", "rd" or "th" (11th to 13th in every
 // hundred).

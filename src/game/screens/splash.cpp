@@ -9,9 +9,9 @@
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
-#include "game/shell/incoming.h"
-#include "game/screens/kit/screen_gui.h"
 #include "game/scene/taskman.h"
+#include "game/screens/kit/screen_kit.h"
+#include "game/shell/incoming.h"
 #include "game/shell/tiltmatch.h"
 #include "platform/platform.h"
 
@@ -23,15 +23,27 @@ constexpr uint32_t kLanceFlags = kSpriteScreenFixed | kSpriteKeyed;
 constexpr float kLanceOffset = 104;
 constexpr float kLanceSpeed = 35;
 
-struct SplashState {
-    int32_t phase = 0;
-    int scriptQueue = 1;
-    SplashHandOver sprites;
-    // The lances join the sprite list only when the logo has faded in.
-    std::unique_ptr<Sprite> pendingLance1, pendingLance2;
-};
+// What the splash leaves for the titles; filled when the splash is left.
+SplashHandOver g_handOver;
 
-SplashState g_splash;
+class SplashScreen : public Screen {
+public:
+    bool Enter() override;
+    void Leave() override;
+    bool KeepsScene() const override { return true; }
+    void Update() override;
+
+private:
+    void QueueScript();
+    void HoldScript(uint64_t from, uint64_t now, double minimum);
+    void ActOnPhase();
+
+    ScriptCounter phase_;
+    int scriptQueue_ = 1;
+    SplashHandOver sprites_;
+    // The lances join the sprite list only when the logo has faded in.
+    std::unique_ptr<Sprite> pendingLance1_, pendingLance2_;
+};
 
 // The sprite list owns every sprite added to it; the handle watches it from then on.
 Watched<Sprite> AddSprite(std::unique_ptr<Sprite> sprite) {
@@ -56,13 +68,13 @@ int64_t ElapsedMs(uint64_t from, uint64_t to) {
 
 // Holds the script until `minimum` seconds have passed since `from`, with a wait put
 // at the front of the script's queue.
-void HoldScript(uint64_t from, uint64_t now, double minimum) {
+void SplashScreen::HoldScript(uint64_t from, uint64_t now, double minimum) {
     uint64_t f = platform::Get().PerfFrequency();
     uint64_t needed = static_cast<uint64_t>(minimum * static_cast<double>(f));
     uint64_t spent = now - from;
     if (spent >= needed) return;
     int32_t ticks = static_cast<int32_t>((needed - spent) * 30 / f);
-    if (ticks > 0) Tasks.AddFront(MakeWaitTask(ticks), g_splash.scriptQueue);
+    if (ticks > 0) Tasks.AddFront(MakeWaitTask(ticks), scriptQueue_);
 }
 
 int32_t RestOfSecondInTicks(uint64_t from, uint64_t now) {
@@ -72,10 +84,10 @@ int32_t RestOfSecondInTicks(uint64_t from, uint64_t now) {
     return static_cast<int32_t>((f - spent) * 30 / f);
 }
 
-void QueueScript() {
-    Sprite* presents = g_splash.sprites.presents.Get();
-    Sprite* logo = g_splash.sprites.logo.Get();
-    int32_t* phase = &g_splash.phase;
+void SplashScreen::QueueScript() {
+    Sprite* presents = sprites_.presents.Get();
+    Sprite* logo = sprites_.logo.Get();
+    ScriptCounter& phase = phase_;
     TaskFadeSprite(presents, 17, 128, -2);
     TaskPlaySample(Audio().FindSample("mel_tones1"), 128, -1, false, -1);
     TaskFadeSprite(presents, 17, 255, -1);
@@ -86,10 +98,10 @@ void QueueScript() {
     TaskFadeSprite(logo, 17, 255, -1);
     TaskAddToCounter(phase, 1, -1);
     TaskAddToCounter(phase, 1, -1);
-    g_splash.scriptQueue = Tasks.CurrentQueue();
+    scriptQueue_ = Tasks.CurrentQueue();
 }
 
-bool Enter() {
+bool SplashScreen::Enter() {
     bool splash = Textures().LoadSet("splash");
     bool generic = Textures().LoadSet("generic");
     if (!splash || !generic) return false;
@@ -98,33 +110,27 @@ bool Enter() {
     Tasks.Clear();
     Audio().LoadTrack("music\\jolly4_1.xm", true);
 
-    g_splash = SplashState();
-    g_splash.sprites.presents = AddSprite(MakeSprite("cvpresents", 350, 180, kLogoFlags));
-    g_splash.sprites.logo = AddSprite(MakeSprite("introtiltmatch", 350, 170, kLogoFlags));
-    if (Sprite* logo = g_splash.sprites.logo.Get()) logo->SetVisible(false);
-    g_splash.pendingLance1 = MakeSprite("introLance1", -kLanceOffset, 120, kLanceFlags);
-    g_splash.pendingLance2 =
+    sprites_.presents = AddSprite(MakeSprite("cvpresents", 350, 180, kLogoFlags));
+    sprites_.logo = AddSprite(MakeSprite("introtiltmatch", 350, 170, kLogoFlags));
+    if (Sprite* logo = sprites_.logo.Get()) logo->SetVisible(false);
+    pendingLance1_ = MakeSprite("introLance1", -kLanceOffset, 120, kLanceFlags);
+    pendingLance2_ =
         MakeSprite("introLance2", ScreenWidth + kLanceOffset, 175, kLanceFlags | kSpriteMirrored);
     LoadScreenGui("brc\\console.brc");
-    RefreshBanner();
+    RefreshScreenBanner();
     QueueScript();
     return true;
 }
 
-void Leave() {
+void SplashScreen::Leave() {
     Audio().StopAllSamples();
     // The logo, the lances, the texts, the GUI and the running script stay for the titles.
-    ClearGameState();
+    g_handOver = sprites_;
 }
 
-void HandleInput() {
-    CVDX_ReadKeyboard();
-    TickScreenGui();
-}
-
-void ActOnPhase() {
+void SplashScreen::ActOnPhase() {
     platform::Platform& p = platform::Get();
-    switch (g_splash.phase) {
+    switch (phase_.value) {
         case 1: {
             uint64_t before = p.PerfCounter();
             Textures().LoadSet("specfx");
@@ -140,10 +146,10 @@ void ActOnPhase() {
             Audio().PlayTrack();
             // Drawn in the order added: the logo goes over both lances.
             std::unique_ptr<Sprite> logo;
-            if (Sprite* s = g_splash.sprites.logo.Get()) logo = Sprites().Remove(s);
-            g_splash.sprites.lance1 = AddSprite(std::move(g_splash.pendingLance1));
-            g_splash.sprites.lance2 = AddSprite(std::move(g_splash.pendingLance2));
-            g_splash.sprites.logo = AddSprite(std::move(logo));
+            if (Sprite* s = sprites_.logo.Get()) logo = Sprites().Remove(s);
+            sprites_.lance1 = AddSprite(std::move(pendingLance1_));
+            sprites_.lance2 = AddSprite(std::move(pendingLance2_));
+            sprites_.logo = AddSprite(std::move(logo));
             uint64_t before = p.PerfCounter();
             Textures().LoadSet("level");
             Textures().LoadSet("menu");
@@ -154,13 +160,13 @@ void ActOnPhase() {
             break;
         }
         case 5: {
-            Sprite* lance1 = g_splash.sprites.lance1.Get();
-            Sprite* lance2 = g_splash.sprites.lance2.Get();
+            Sprite* lance1 = sprites_.lance1.Get();
+            Sprite* lance2 = sprites_.lance2.Get();
             if (lance1) TaskMoveSprite(lance1, 340, lance1->y, kLanceSpeed, 0);
             // The phase rises when the second lance has met the logo; without that lance
             // it rises at once, so the splash can never stall.
             if (lance2) TaskMoveSprite(lance2, 360, lance2->y, kLanceSpeed, -2);
-            TaskAddToCounter(&g_splash.phase, 1, lance2 ? -1 : -2);
+            TaskAddToCounter(phase_, 1, lance2 ? -1 : -2);
             Textures().LoadSet("crests");
             break;
         }
@@ -176,8 +182,8 @@ void ActOnPhase() {
                 RequestExit(-5);
                 break;
             }
-            Sprite* lance1 = g_splash.sprites.lance1.Get();
-            Sprite* lance2 = g_splash.sprites.lance2.Get();
+            Sprite* lance1 = sprites_.lance1.Get();
+            Sprite* lance2 = sprites_.lance2.Get();
             const float away1 = ScreenWidth + kLanceOffset, away2 = -kLanceOffset;
             if (ElapsedMs(before, after) >= 1000) {
                 if (lance1) TaskMoveSprite(lance1, away1, lance1->y, kLanceSpeed, 0);
@@ -197,28 +203,38 @@ void ActOnPhase() {
         default:
             return;  // even phases wait for the script
     }
-    ++g_splash.phase;
+    ++phase_.value;
 }
 
-void Update() {
+void SplashScreen::Update() {
     CVDX_FillSurface(*BackBuffer, 0, 0, 0);
     Tasks.Run();
     // Headless runs and --verbose trace each stage with its tick, for tests and timing.
-    if (StateTraceEnabled() && (g_splash.phase & 1))
-        Trace("splash: phase %d at tick %u\n", static_cast<int>(g_splash.phase), StateTicks);
+    if (StateTraceEnabled() && (phase_.value & 1))
+        Trace("splash: phase %d at tick %u\n", static_cast<int>(phase_.value), StateTicks);
     ActOnPhase();
 }
 
 }  // namespace
 
-GameStateHooks SplashHooks() {
-    return {Enter, Leave, HandleInput, Update, nullptr};
+const ScreenDescriptor& SplashScreenDescriptor() {
+    static const ScreenDescriptor d{
+        .state = kStateSplash,
+        .name = "splash",
+        .guiFiles = {"brc\\console.brc"},
+        .elements = {},
+        .music = "",
+        .flags = kScreenOwnGui,
+        .make = [] { return std::unique_ptr<Screen>(new SplashScreen); },
+        .sourceFile = __FILE__,
+    };
+    return d;
 }
-const SplashHandOver& SplashSprites() {
-    return g_splash.sprites;
-}
-int32_t SplashPhase() {
-    return g_splash.phase;
+
+SplashHandOver TakeSplashHandOver() {
+    SplashHandOver taken = g_handOver;
+    g_handOver = {};
+    return taken;
 }
 
 }  // namespace cv

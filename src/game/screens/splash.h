@@ -8,7 +8,7 @@ namespace cv {
 
 class Sprite;
 
-GameStateHooks SplashHooks();
+const ScreenDescriptor& SplashScreenDescriptor();
 
 // The logo and the two lances that the splash leaves on screen for the titles. Each
 // handle empties once its sprite is gone.
@@ -18,9 +18,7 @@ struct SplashHandOver {
     Watched<Sprite> lance1;
     Watched<Sprite> lance2;
 };
-const SplashHandOver& SplashSprites();
-
-// The splash's phase counter, for tests and the titles.
-int32_t SplashPhase();
+// What the splash left when it was left, once: a second call finds nothing.
+SplashHandOver TakeSplashHandOver();
 
 }  // namespace cv

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
 #include "cvdx/cvdx_gui.h"
@@ -16,16 +17,15 @@
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_text.h"
-#include "game/shell/incoming.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/scene/scenery.h"
-#include "game/screens/kit/screen_gui.h"
 #include "game/scene/effects.h"
-#include "game/screens/splash.h"
+#include "game/scene/scenery.h"
 #include "game/scene/taskman.h"
 #include "game/scene/weather.h"
-#include "game/match/match_context.h"
+#include "game/screens/kit/screen_kit.h"
+#include "game/screens/splash.h"
+#include "game/shell/incoming.h"
 
 namespace cv {
 namespace {
@@ -41,52 +41,33 @@ struct Creature {
     int speed = 0;
 };
 
-struct TitlesState {
-    bool clickToStart = false;
-    Watched<Sprite> logo, door1, door2;  // the splash's, while they live
-    Watched<TextItem> clickToStartText;
-    std::unique_ptr<Weather> weather;
-    std::array<Creature, 3> creatures;
+constexpr const char* kScreen = "titles";
+
+class TitlesScreen : public Screen {
+public:
+    bool Enter() override;
+    void Leave() override;
+    void Update() override;
+    void Draw() override;
+    bool ClickToStart() const { return clickToStart_; }
+
+private:
+    void SetMenuButtons(int first, bool active);
+    void MakeCreatures(bool insects);
+    void ApplyOffer(const TitlesOffer& offer);
+    void TakeSplashSprites();
+    void EndClickToStart();
+    void StartCreatures();
+
+    bool clickToStart_ = false;
+    Watched<Sprite> logo_, door1_, door2_;  // the splash's, while they live
+    Watched<TextItem> clickToStartText_;
+    std::unique_ptr<Weather> weather_;
+    std::array<Creature, 3> creatures_;
 };
 
-TitlesState g_titles;
-bool g_splashHandedOver = false;
-
-// The envelope address the titles replaced by the local player's alias, so that a later
-// visit can match the file to its profile again.
-struct RenamedPlayer {
-    bool active = false;
-    int index = 0;
-    FixedText<64> address;
-    FixedText<64> alias;
-};
-RenamedPlayer g_renamed;
-
-GuiElement* Element(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    if (!e) LogMessage("titles: no element %s in the GUI\n", name);
-    return e;
-}
-
-void SetActive(const char* name, bool active) {
-    if (GuiElement* e = Element(name)) active ? e->Activate() : e->Deactivate();
-}
-
-void SetMenuButtons(int first, bool active) {
-    for (int i = first; i < 5; ++i) SetActive(kMenuButtons[i], active);
-}
-
-TextItem* AddText(int x, int y, uint32_t align, std::string_view text, FontId font) {
-    return Texts().Add(TextItem::Create(x, y, kTextVisible | align, text, &GetFont(font)));
-}
-
-Sprite* AddScreenSprite(const char* texture, float x, float y) {
-    auto s = std::make_unique<Sprite>();
-    if (!s->Create(x, y, 0, 1, kSpriteScreenFixed | kSpriteKeyed, texture)) {
-        LogMessage("titles: no texture %s\n", texture);
-        return nullptr;
-    }
-    return Sprites().Add(std::move(s));
+void TitlesScreen::SetMenuButtons(int first, bool active) {
+    for (int i = first; i < 5; ++i) SetElementActive(kScreen, kMenuButtons[i], active);
 }
 
 // The "character" set, made empty when its folder gives nothing.
@@ -111,7 +92,7 @@ void MakeHorse() {
     Sprites().Add(std::move(horse));
 }
 
-void MakeCreatures(bool insects) {
+void TitlesScreen::MakeCreatures(bool insects) {
     struct Kind {
         int kind;
         const char* texture;
@@ -121,14 +102,13 @@ void MakeCreatures(bool insects) {
     const Kind kinds[] = {{kEffectBird, "bird", 100, 10},
                           {kEffectBee, "bee", 240, 5},
                           {kEffectButterfly, "butterfly", 240, 5}};
-    for (size_t i = 0; i < g_titles.creatures.size(); ++i) {
-        g_titles.creatures[i] = {};
+    for (size_t i = 0; i < creatures_.size(); ++i) {
+        creatures_[i] = {};
         if (i > 0 && !insects) continue;
         auto e = std::make_unique<SpecialEffect>();
         e->Create(kinds[i].kind, -500, kinds[i].y, 5, 0, kinds[i].texture);
         SpecialEffect* added = Effects().Add(std::move(e));
-        if (added)
-            g_titles.creatures[i] = {Watched<SpecialEffect>(added, added->Token()), kinds[i].speed};
+        if (added) creatures_[i] = {Watched<SpecialEffect>(added, added->Token()), kinds[i].speed};
     }
 }
 
@@ -136,9 +116,9 @@ void ShowQueuedChallenges() {
     int32_t queued = Profiles().ChallengesQueued;
     // The count comes from a received file: a negative one means nothing to show.
     if (queued <= 0) return;
-    AddText(610, kQueuedY, kTextRightAligned, std::to_string(queued) + " Challenges",
-            FontId::Small);
-    if (GuiElement* marker = Element("challengesQueued")) {
+    AddScreenText(610, kQueuedY, kTextRightAligned, std::to_string(queued) + " Challenges",
+                  FontId::Small);
+    if (GuiElement* marker = FindScreenElement(kScreen, "challengesQueued")) {
         marker->MoveTo(kQueuedX - marker->width / 2, kQueuedY - marker->height / 2);
         marker->Activate();
         // The marker overlaps the console's bottom bar, which the splash may have added
@@ -151,42 +131,37 @@ void ShowQueuedChallenges() {
     }
 }
 
-void ApplyOffer(const TitlesOffer& offer) {
-    GuiElement* main = Element("buttonOne");
+void TitlesScreen::ApplyOffer(const TitlesOffer& offer) {
+    GuiElement* main = FindScreenElement(kScreen, "buttonOne");
     if (!main) return;
-    if (!offer.data.empty()) main->SetProperty("DATA", offer.data);
+    if (offer.target != 0) SetElementTarget(main, offer.target);
     if (!offer.label.empty()) {
         if (auto* button = dynamic_cast<GuiButton*>(main))
             button->SetLabel(offer.label);
         else
             LogMessage("titles: buttonOne is not a button\n");
     }
-    if (g_titles.clickToStart) main->Deactivate();
+    if (clickToStart_) main->Deactivate();
 }
 
-void TakeSplashSprites() {
-    g_titles.logo = {};
-    g_titles.door1 = {};
-    g_titles.door2 = {};
-    if (g_splashHandedOver) return;
-    g_splashHandedOver = true;
-    const SplashHandOver& s = SplashSprites();
-    g_titles.logo = s.logo;
-    g_titles.door1 = s.lance1;
-    g_titles.door2 = s.lance2;
+void TitlesScreen::TakeSplashSprites() {
+    const SplashHandOver s = TakeSplashHandOver();
+    logo_ = s.logo;
+    door1_ = s.lance1;
+    door2_ = s.lance2;
 }
 
-bool Enter() {
+bool TitlesScreen::Enter() {
     TakeSplashSprites();
-    g_titles.clickToStart = g_titles.logo.Get() != nullptr;
-    g_titles.clickToStartText = {};
+    clickToStart_ = logo_.Get() != nullptr;
+    clickToStartText_ = {};
 
     // 1. The galloping horse's picture.
     TextureSet* character = CharacterSet();
     if (!character) return false;
     character->LoadSingle("character\\horse\\", "horse1");
     // The splash's logo, lances, texts and script stay while it is handed over.
-    if (!g_titles.clickToStart) {
+    if (!clickToStart_) {
         Tasks.Clear();
         Texts().Clear();
         ClearSpritesAndEffects();
@@ -197,26 +172,26 @@ bool Enter() {
     const MatchContext& m = Match();
     const bool result = m.GameDataType == kGameResult && m.Result;
     const uint32_t flags = result ? m.Result->WeatherFlags : kDefaultWeatherFlags;
-    g_titles.weather = std::make_unique<Weather>();
-    g_titles.weather->Create(flags);
+    weather_ = std::make_unique<Weather>();
+    weather_->Create(flags);
     MakeCreatures(!(result && (flags & (kWeatherDull | kWeatherCold))));
-    g_titles.weather->SetLayerSpeed(-8);
+    weather_->SetLayerSpeed(-8);
 
     // 6. The menu.
     if (!LoadScreenGui("brc\\titles.brc")) return false;
-    if (GuiElement* marker = Element("challengesQueued")) marker->Deactivate();
+    if (GuiElement* marker = FindScreenElement(kScreen, "challengesQueued")) marker->Deactivate();
     Sprites().ViewX = 200;
     Sprites().PreviousViewX = 200;
     Sprites().ViewY = 0;
 
     // 7.
-    if (g_titles.clickToStart) {
-        if (TextItem* t = AddText(350, 250, kTextCentred, "Click To Start", FontId::Small))
-            g_titles.clickToStartText = Watched<TextItem>(t, t->Token());
+    if (clickToStart_) {
+        if (TextItem* t = AddScreenText(350, 250, kTextCentred, "Click To Start", FontId::Small))
+            clickToStartText_ = Watched<TextItem>(t, t->Token());
         SetMenuButtons(1, false);
     } else {
         LoadScreenGui("brc\\console.brc");
-        RefreshBanner();
+        RefreshScreenBanner();
         if (!Audio().HasTrack()) Audio().LoadTrack("music\\jolly4_1.xm", true);
         Audio().PlayTrack();
     }
@@ -229,39 +204,22 @@ bool Enter() {
     return true;
 }
 
-void Leave() {
-    g_titles.logo = {};
-    g_titles.door1 = {};
-    g_titles.door2 = {};
-    g_titles.clickToStart = false;
-    Tasks.Clear();
-    TheGui().Clear();
-    Texts().Clear();
-    ClearSpritesAndEffects();
-    Audio().StopAllSamples();
+void TitlesScreen::Leave() {
     Audio().FreeTrack();
-    ClearGameState();
-    g_titles.weather.reset();
-    g_titles.creatures = {};
 }
 
-void HandleInput() {
-    CVDX_ReadKeyboard();
-    TickScreenGui();
-}
-
-void EndClickToStart() {
-    g_titles.clickToStart = false;
-    if (TextItem* t = g_titles.clickToStartText.Get()) t->flags &= ~kTextVisible;
+void TitlesScreen::EndClickToStart() {
+    clickToStart_ = false;
+    if (TextItem* t = clickToStartText_.Get()) t->flags &= ~kTextVisible;
     SetMenuButtons(0, true);
-    if (Sprite* logo = g_titles.logo.Get()) {
+    if (Sprite* logo = logo_.Get()) {
         TaskMoveSprite(logo, logo->x, kLogoDropY, kLogoDropSpeed, -2);
         TaskShowSprite(logo, false, -1);
     }
 }
 
-void StartCreatures() {
-    for (Creature& c : g_titles.creatures) {
+void TitlesScreen::StartCreatures() {
+    for (Creature& c : creatures_) {
         SpecialEffect* e = c.effect.Get();
         if (!e || e->Running()) continue;
         if (CVDX_RandomBelow(256) != 0) continue;
@@ -272,30 +230,29 @@ void StartCreatures() {
     }
 }
 
-void Update() {
+void TitlesScreen::Update() {
     // The band between the console's bars; the bars draw themselves.
     if (BackBuffer && BackgroundSurface) {
         Rect band{0, 64, ScreenWidth, ScreenHeight - 40};
         CVDX_BltAt(*BackBuffer, 0, 64, *BackgroundSurface, &band);
     }
     Tasks.Run();
-    if (g_titles.clickToStart && (Input.buttonPressed[0] || Input.buttonPressed[1]))
-        EndClickToStart();
+    if (clickToStart_ && (Input.buttonPressed[0] || Input.buttonPressed[1])) EndClickToStart();
     if (GuiElement* main = TheGui().Find("buttonOne"); main && main->IsClicked()) {
-        AddScreenSprite("textback3", 350, 180);
-        AddText(350, 180, kTextCentred, "Loading...", FontId::Small);
+        AddScreenSprite(kScreen, "textback3", 350, 180);
+        AddScreenText(350, 180, kTextCentred, "Loading...", FontId::Small);
         SetMenuButtons(1, false);
         if (auto* button = dynamic_cast<GuiButton*>(main)) button->SetLabel("");
     }
     StartCreatures();
-    if (g_titles.weather) g_titles.weather->Tick();
+    if (weather_) weather_->Tick();
 }
 
 // While the lances part, the scene shows only in the gap between them.
-void Draw() {
-    Sprite* door1 = g_titles.door1.Get();
+void TitlesScreen::Draw() {
+    Sprite* door1 = door1_.Get();
     if (!door1 || !(door1->flags & kSpriteVisible) || !BackBuffer) return;
-    Sprite* door2 = g_titles.door2.Get();
+    Sprite* door2 = door2_.Get();
     const int top = 65;
     Rect r1 = door1->ScreenRect();
     CVDX_FillRect(*BackBuffer, r1.left - 1, top, ScreenWidth, ScreenHeight, 0, 0, 0);
@@ -306,7 +263,7 @@ void Draw() {
     // The logo stays above both lances, as the splash drew them.
     door1->Draw(*BackBuffer);
     if (door2 && (door2->flags & kSpriteVisible)) door2->Draw(*BackBuffer);
-    if (Sprite* logo = g_titles.logo.Get(); logo && (logo->flags & kSpriteVisible)) {
+    if (Sprite* logo = logo_.Get(); logo && (logo->flags & kSpriteVisible)) {
         if (logo->flags & kSpriteBlended)
             logo->DrawBlended(*BackBuffer);
         else
@@ -318,9 +275,9 @@ void Draw() {
 
 TitlesOffer DecideTitlesOffer() {
     MatchContext& m = Match();
-    if (g_renamed.active && m.PlayerNames[g_renamed.index] == g_renamed.alias)
-        m.PlayerNames[g_renamed.index] = g_renamed.address;
-    g_renamed.active = false;
+    if (m.LocalRename.active && m.PlayerNames[m.LocalRename.index] == m.LocalRename.alias)
+        m.PlayerNames[m.LocalRename.index] = m.LocalRename.address;
+    m.LocalRename.active = false;
 
     TitlesOffer offer;
     offer.profile = FindProfileForFile();
@@ -331,7 +288,7 @@ TitlesOffer DecideTitlesOffer() {
         m.LocalIndex = m.GameDataType != 0 ? 1 : 0;
         offer.localIndex = m.LocalIndex;
         offer.createProfile = true;
-        offer.data = "14 0";
+        offer.target = kStateProfileCreate;
         offer.label = "Create Profile";
         return offer;
     }
@@ -350,37 +307,49 @@ TitlesOffer DecideTitlesOffer() {
     switch (m.GameDataType) {
         case kGameChallengeNotice:
             m.LocalIndex = 1;
-            offer.data = "2 0";
+            offer.target = kStateIntro;
             offer.label = "Respond";
             break;
         case kGameResult:
             m.LocalIndex =
                 profile && EqualsIgnoreCase(m.PlayerNames[0].View(), profile->Email.View()) ? 0 : 1;
-            offer.data = "2 0";
+            offer.target = kStateIntro;
             offer.label = "View Match";
             break;
         default:
             m.LocalIndex = 0;
-            if (FilledProfileCount() == 1) offer.data = "4 0";
+            if (FilledProfileCount() == 1) offer.target = kStateOpponent;
             break;
     }
     offer.localIndex = m.LocalIndex;
     if (profile) {
-        g_renamed.active = true;
-        g_renamed.index = m.LocalIndex;
-        g_renamed.address = m.PlayerNames[m.LocalIndex];
+        m.LocalRename.active = true;
+        m.LocalRename.index = m.LocalIndex;
+        m.LocalRename.address = m.PlayerNames[m.LocalIndex];
         m.PlayerNames[m.LocalIndex].Set(profile->Alias.View());
-        g_renamed.alias = m.PlayerNames[m.LocalIndex];
+        m.LocalRename.alias = m.PlayerNames[m.LocalIndex];
     }
     return offer;
 }
 
 bool TitlesClickToStart() {
-    return g_titles.clickToStart;
+    auto* titles = dynamic_cast<TitlesScreen*>(CurrentScreen());
+    return titles && titles->ClickToStart();
 }
 
-GameStateHooks TitlesHooks() {
-    return {Enter, Leave, HandleInput, Update, Draw};
+const ScreenDescriptor& TitlesScreenDescriptor() {
+    static const ScreenDescriptor d{
+        .state = kStateTitles,
+        .name = "titles",
+        .guiFiles = {"brc\\titles.brc"},
+        .elements = {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive",
+                     "challengesQueued"},
+        .music = "",
+        .flags = kScreenOwnGui,
+        .make = [] { return std::unique_ptr<Screen>(new TitlesScreen); },
+        .sourceFile = __FILE__,
+    };
+    return d;
 }
 
 }  // namespace cv

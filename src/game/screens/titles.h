@@ -8,7 +8,7 @@
 
 namespace cv {
 
-GameStateHooks TitlesHooks();
+const ScreenDescriptor& TitlesScreenDescriptor();
 
 // What the main button offers, decided on entering the titles.
 struct TitlesOffer {
@@ -16,7 +16,7 @@ struct TitlesOffer {
     int localIndex = 0;          // the local player's index for the rest of the run
     bool createProfile = false;  // no profile belongs to the file (or none exists)
     bool showQueued = false;     // a profile of the file was found: its queued challenges
-    std::string data;            // the main button's DATA; empty: the GUI file's stays
+    int target = 0;              // the main button's target state; 0: the GUI file's stays
     std::string label;           // its label; empty: the GUI file's stays
 };
 

@@ -60,21 +60,22 @@ bool ActionChangeGameMode(const ActionArgs* args) {
         return false;
     }
     if (args->number == kStateOptions) OptionsPage = LeadingInteger(args->text);
+    const Screen* before = CurrentScreen();
     if (SetGameState(args->number)) return true;
     ShowMessageBox("Error Initialising GameState", "Fatal Error", platform::MsgButtons::Ok,
                    platform::MsgIcon::Error);
-    return false;
+    // A screen that failed to start has been replaced by the titles.
+    return CurrentScreen() != before;
 }
 
 bool ActionQuit(const ActionArgs* args) {
     if (!args) return false;
-    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    LeaveCurrentScreen();
     // Sprites point into texture pixels, and one more frame is drawn before the loop
     // ends: they go first.
     ClearSpritesAndEffects();
     Textures().FreeAll();
     Audio().ReleaseAllSound();
-    ClearGameState();
     RequestQuit();
     return true;
 }

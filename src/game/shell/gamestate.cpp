@@ -1,65 +1,145 @@
 #include "game/shell/gamestate.h"
 
 #include <array>
+#include <map>
 
+#include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_log.h"
+#include "game/screens/kit/screen_kit.h"
 
 namespace cv {
 
 int16_t GameState = 0;
-GameStateHooks CurrentHooks;
 uint32_t StateTicks = 0;
 int32_t OptionsPage = 1;
 
 namespace {
 
-std::array<GameStateHooks, kLastState + 1> g_table{};
-std::array<GameStateHooks, 5> g_optionsPages{};  // pages 1, 2 and 4
+// Keyed by state * 8 + page (page 0 for every state but 3).
+std::map<int, ScreenDescriptor> g_screens;
+std::unique_ptr<Screen> g_current;
+// Screens left from inside one of their own hooks live on until that hook has returned.
+std::vector<std::unique_ptr<Screen>> g_retired;
+const ScreenDescriptor* g_currentDescriptor = nullptr;
 bool g_trace = false;
+
+int Key(int state, int page) {
+    return state * 8 + page;
+}
+
+bool ValidPage(int page) {
+    return page == 1 || page == 2 || page == 4;
+}
+
+// Loads what the descriptor names, unless the screen does that itself.
+bool LoadDescribedGui(const ScreenDescriptor& d) {
+    if (d.flags & kScreenOwnGui) return true;
+    for (const std::string& file : d.guiFiles)
+        if (!LoadScreenGui(file)) return false;
+    if (!(d.flags & kScreenNoConsole)) LoadScreenGui("brc\\console.brc");
+    RefreshScreenBanner();
+    if (!d.music.empty()) {
+        Audio().LoadTrack(d.music, true);
+        Audio().PlayTrack();
+    }
+    return true;
+}
 
 }  // namespace
 
-void RegisterGameState(int state, const GameStateHooks& hooks) {
-    if (state >= kFirstState && state <= kLastState) g_table[static_cast<size_t>(state)] = hooks;
+void Screen::HandleInput() {
+    StandardScreenInput();
 }
 
-void RegisterOptionsPage(int page, const GameStateHooks& hooks) {
-    if (page == 1 || page == 2 || page == 4) g_optionsPages[static_cast<size_t>(page)] = hooks;
+bool RegisterScreen(const ScreenDescriptor& d) {
+    if (d.state < kFirstState || d.state > kLastState || !d.make) return false;
+    if (d.state == kStateOptions ? !ValidPage(d.page) : d.page != 0) return false;
+    g_screens[Key(d.state, d.page)] = d;
+    return true;
 }
 
 void UnregisterAllGameStates() {
-    g_table.fill(GameStateHooks{});
-    g_optionsPages.fill(GameStateHooks{});
+    ClearGameState();
+    g_screens.clear();
 }
 
-void SetStateTrace(bool on) { g_trace = on; }
-bool StateTraceEnabled() { return g_trace; }
+const ScreenDescriptor* FindScreen(int state, int page) {
+    if (state == kStateOptions && page == 0) page = OptionsPage;
+    auto it = g_screens.find(Key(state, state == kStateOptions ? page : 0));
+    return it == g_screens.end() ? nullptr : &it->second;
+}
+
+std::vector<const ScreenDescriptor*> RegisteredScreens() {
+    std::vector<const ScreenDescriptor*> out;
+    for (const auto& [key, d] : g_screens) out.push_back(&d);
+    return out;
+}
+
+void SetStateTrace(bool on) {
+    g_trace = on;
+}
+bool StateTraceEnabled() {
+    return g_trace;
+}
+
+Screen* CurrentScreen() {
+    return g_current.get();
+}
+const ScreenDescriptor* CurrentDescriptor() {
+    return g_currentDescriptor;
+}
 
 void ClearGameState() {
-    CurrentHooks = GameStateHooks{};
+    if (g_current) g_retired.push_back(std::move(g_current));
+    g_currentDescriptor = nullptr;
     GameState = 0;
 }
 
+void LeaveCurrentScreen() {
+    // Taken out first, so that a Leave which itself asks for a state finds none running.
+    std::unique_ptr<Screen> leaving = std::move(g_current);
+    ClearGameState();
+    if (!leaving) return;
+    leaving->Leave();
+    if (!leaving->KeepsScene()) TeardownScreen();
+    g_retired.push_back(std::move(leaving));
+}
+
+void ReleaseLeftScreens() {
+    g_retired.clear();
+}
+
 bool SetGameState(int n) {
-    // Refused before the old screen is left, so a bad number never strands a screen
-    // without hooks.
+    // Refused before the old screen is left, so a bad number never strands the player
+    // on a screen without hooks.
     if (n < kFirstState || n > kLastState) {
         LogMessage("SetGameState: there is no game state %i\n", n);
         return false;
     }
-    if (n == kStateOptions && OptionsPage != 1 && OptionsPage != 2 && OptionsPage != 4) {
+    if (n == kStateOptions && !ValidPage(OptionsPage)) {
         OptionsPage = 1;
         return SetGameState(kStateTitles);
     }
-    int old = GameState;
-    if (CurrentHooks.Leave) CurrentHooks.Leave();
+    const ScreenDescriptor* d = FindScreen(n);
+    if (!d) {
+        LogMessage("SetGameState: no screen is registered for state %i\n", n);
+        return false;
+    }
+    const int old = GameState;
+    LeaveCurrentScreen();
     StateTicks = 0;
     GameState = static_cast<int16_t>(n);
     if (g_trace) Trace("state: %d -> %d\n", old, n);
-    CurrentHooks = n == kStateOptions ? g_optionsPages[static_cast<size_t>(OptionsPage)]
-                                      : g_table[static_cast<size_t>(n)];
-    if (CurrentHooks.Enter) return CurrentHooks.Enter();
-    return true;
+    g_currentDescriptor = d;
+    g_current = d->make();
+    bool started = g_current && LoadDescribedGui(*d) && g_current->Enter();
+    if (started) return true;
+
+    // A screen that could not start is never left half-built.
+    LogMessage("SetGameState: the %s screen (state %i) failed to start\n", d->name.c_str(), n);
+    LeaveCurrentScreen();
+    if (n != kStateTitles && n != kStateSplash) SetGameState(kStateTitles);
+    return false;
 }
 
 }  // namespace cv

@@ -1,17 +1,13 @@
-// The game-state machine: 19 screens, each with up to five hooks.
+// The game-state machine: 19 screens, each described once by a ScreenDescriptor and run
+// as a Screen object that lives from its Enter to its Leave.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace cv {
-
-struct GameStateHooks {
-    bool (*Enter)() = nullptr;
-    void (*Leave)() = nullptr;
-    void (*HandleInput)() = nullptr;
-    void (*Update)() = nullptr;
-    void (*Draw)() = nullptr;
-};
 
 enum GameStateId : int {
     kStateTitles = 1,
@@ -38,22 +34,77 @@ enum GameStateId : int {
 constexpr int kFirstState = 1;
 constexpr int kLastState = 19;
 
-// The current state (0 when none) and its hooks.
+// One screen's state, made when the screen is entered and dropped when it is left. The
+// hooks run in the tick and frame order of the shell.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // After the shell has loaded the descriptor's GUI files (unless the screen loads its
+    // own). False: the screen could not start; the shell then leaves it.
+    virtual bool Enter() { return true; }
+    // Default: the keyboard, then the GUI's tick and input (the standard input handling).
+    virtual void HandleInput();
+    virtual void Update() {}
+    // Runs after sprites and texts have been drawn.
+    virtual void Draw() {}
+    // Before the shell's teardown of the screen (sounds, tasks, GUI, texts, sprites,
+    // scenery), which a screen that hands its scene over skips (see KeepsScene).
+    virtual void Leave() {}
+    // True: the scene (sprites, texts, GUI, running tasks) outlives the screen, for the
+    // next screen to take over.
+    virtual bool KeepsScene() const { return false; }
+};
+
+enum ScreenFlags : uint32_t {
+    kScreenOwnGui = 1,     // Enter loads the GUI files itself (and the console, the banner)
+    kScreenNoConsole = 2,  // the shell loads the screen's files without the console
+};
+
+// Everything the program knows about a screen before it runs: its state (and options
+// page), its GUI files, the element names it looks up in them, its music and how to make
+// it. The registration, --check-gui and the state trace read the same descriptors.
+struct ScreenDescriptor {
+    int state = 0;
+    int page = 0;      // state 3 only: 1 options, 2 sound, 4 credits
+    std::string name;  // for the log and the trace
+    std::vector<std::string> guiFiles;
+    std::vector<std::string> elements;  // looked up in guiFiles by the screen
+    std::string music;                  // started looping on entry when not empty
+    uint32_t flags = 0;
+    std::unique_ptr<Screen> (*make)() = nullptr;
+    const char* sourceFile = "";  // where the descriptor is defined
+};
+
+// The current state (0 when none).
 extern int16_t GameState;
-extern GameStateHooks CurrentHooks;
 extern uint32_t StateTicks;
 extern int32_t OptionsPage;
 
-// Screens register their hooks once at start-up; state 3 registers one set per page.
-void RegisterGameState(int state, const GameStateHooks& hooks);
-void RegisterOptionsPage(int page, const GameStateHooks& hooks);
+// Adds or replaces the screen of its state (and page). Returns false for a state outside
+// 1 to 19, a page other than 1, 2 or 4 for state 3, or a descriptor without a maker.
+bool RegisterScreen(const ScreenDescriptor& descriptor);
 void UnregisterAllGameStates();
+// The descriptor of state n (for n = 3, of the current OptionsPage), or null.
+const ScreenDescriptor* FindScreen(int state, int page = 0);
+// Every registered descriptor, in state order.
+std::vector<const ScreenDescriptor*> RegisteredScreens();
 
-// Leaves the current screen and enters state n. A number outside 1 to 19 is refused
-// (logged) before anything is left. Returns the new screen's Enter result.
+// Leaves the current screen and enters state n. A number outside 1 to 19, or one without
+// a registered screen, is refused (logged) before anything is left. When the new screen
+// fails to start it is left again and the titles are entered in its place (unless it was
+// the titles or the splash); the result is then false.
 bool SetGameState(int n);
-// Empties the hooks and sets the state to 0, without calling Leave.
+// The running screen, or null.
+Screen* CurrentScreen();
+const ScreenDescriptor* CurrentDescriptor();
+// Leaves the running screen (its Leave, then the teardown unless it keeps its scene) and
+// sets the state to 0. Every exit path of the program goes through here.
+void LeaveCurrentScreen();
+// Sets the state to 0 and drops the running screen without calling its Leave.
 void ClearGameState();
+// Frees the screens left since the last call. A screen may ask for another state from
+// inside its own hook, so the shell frees them only between hooks.
+void ReleaseLeftScreens();
 
 // Traces "state: OLD -> NEW" on standard error (headless runs and --verbose).
 void SetStateTrace(bool on);

@@ -19,7 +19,9 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "game/shell/actions.h"
+#include "game/shell/gamestate.h"
 #include "game/shell/incoming.h"
+#include "game/shell/screens.h"
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "platform/platform_headless.h"
@@ -35,9 +37,27 @@ std::string Trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// Quotes and backslashes become apostrophes, control characters "\xNN", so that a line
+// is always one line and its text ends at the closing quote.
+std::string Quoted(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\'';
+        } else if (u < 0x20 || u == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void AppendLine(std::vector<std::string>& out, const GuiElement& e) {
-    std::string caption;
-    for (char c : e.Caption()) caption += (c == '"' || c == '\\') ? '\'' : c;
+    const std::string caption = Quoted(e.Caption());
     char line[512];
     std::snprintf(line, sizeof line, "gui: %s %s %i %i %i %i 0x%X \"%s\"",
                   e.name.empty() ? "-" : e.name.c_str(), GuiKindName(e.kind), e.x, e.y, e.width,
@@ -60,25 +80,34 @@ ScriptCommandResult PressCommand(const std::string& args) {
     return r;
 }
 
+ScriptCommandResult DumpTextsCommand(const std::string&) {
+    for (const std::string& line : DumpTextLines()) std::fprintf(stderr, "%s\n", line.c_str());
+    return {};
+}
+
 ScriptCommandResult DumpGuiCommand(const std::string&) {
     for (const std::string& line : DumpGuiLines()) std::fprintf(stderr, "%s\n", line.c_str());
     return {};
 }
 
-// The element names that the screens look up in each file.
-const std::map<std::string, std::vector<std::string>>& LookedUpNames() {
-    static const std::map<std::string, std::vector<std::string>> names = {
-        {"console.brc", {"adBanner"}},
-        {"titles.brc",
-         {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive", "challengesQueued"}},
-        {"intro.brc", {"forfeitAccept", "forfeitDecline", "buttonTwo"}},
-    };
-    return names;
-}
-
 std::string LowerName(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The element names that the screens look up in each file, from their descriptors; every
+// screen's console carries the banner.
+std::map<std::string, std::vector<std::string>> LookedUpNames() {
+    std::map<std::string, std::vector<std::string>> names = {{"console.brc", {kBannerElement}}};
+    for (const ScreenDescriptor* d : AllScreens())
+        for (const std::string& file : d->guiFiles) {
+            const std::string base =
+                LowerName(std::filesystem::path(NativePath(file)).filename().string());
+            if (base == "console.brc") continue;
+            auto& list = names[base];
+            list.insert(list.end(), d->elements.begin(), d->elements.end());
+        }
+    return names;
 }
 
 // Every set under gfx/ (or sfx/): archives and folders alike, by name.
@@ -109,6 +138,16 @@ std::vector<std::string> DumpGuiLines() {
     return out;
 }
 
+std::vector<std::string> DumpTextLines() {
+    std::vector<std::string> out;
+    for (const auto& t : Texts().Items()) {
+        if (!(t->flags & kTextVisible)) continue;
+        out.push_back("text: " + std::to_string(t->x) + " " + std::to_string(t->y) + " \"" +
+                      Quoted(t->Text()) + "\"");
+    }
+    return out;
+}
+
 void InstallGuiToolkit() {
     RegisterGameActions();
     // The banner's link becomes the DATA of the current screen's banner button.
@@ -117,6 +156,7 @@ void InstallGuiToolkit() {
     });
     RegisterScriptCommand("press", PressCommand);
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
+    RegisterScriptCommand("dump-texts", DumpTextsCommand);
 }
 
 int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {
@@ -144,6 +184,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
             names.push_back("brc\\" + std::filesystem::path(f).filename().string());
     }
     int unresolved = 0, warnings = 0;
+    const auto lookedUp = LookedUpNames();
     for (const std::string& file : names) {
         std::string path = file;
         if (!std::filesystem::exists(path)) path = BasePath(file);
@@ -162,7 +203,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
             std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), file);
         const std::string base =
             LowerName(std::filesystem::path(NativePath(file)).filename().string());
-        if (auto it = LookedUpNames().find(base); it != LookedUpNames().end()) {
+        if (auto it = lookedUp.find(base); it != lookedUp.end()) {
             for (const std::string& n : it->second) {
                 if (TheGui().Find(n)) continue;
                 std::printf("%s:0: element \"%s\" that the screen looks up is missing\n",

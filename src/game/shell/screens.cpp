@@ -1,17 +1,26 @@
 #include "game/shell/screens.h"
 
-#include "game/shell/gamestate.h"
 #include "game/screens/intro.h"
+#include "game/screens/quit.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
+#include "game/shell/gamestate.h"
 
 namespace cv {
 
-// Each screen module registers its hooks here; a state without an entry has no hooks.
+// The one list of the game's screens: a new screen adds its descriptor here.
+const std::vector<const ScreenDescriptor*>& AllScreens() {
+    static const std::vector<const ScreenDescriptor*> screens = {
+        &SplashScreenDescriptor(),
+        &TitlesScreenDescriptor(),
+        &IntroScreenDescriptor(),
+        &QuitScreenDescriptor(),
+    };
+    return screens;
+}
+
 void RegisterScreens() {
-    RegisterGameState(kStateSplash, SplashHooks());
-    RegisterGameState(kStateTitles, TitlesHooks());
-    RegisterGameState(kStateIntro, IntroHooks());
+    for (const ScreenDescriptor* d : AllScreens()) RegisterScreen(*d);
 }
 
 }  // namespace cv

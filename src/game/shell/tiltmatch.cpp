@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
@@ -19,20 +20,19 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_trig.h"
-#include "game/shell/gamestate.h"
+#include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "game/scene/scenery.h"
 #include "game/shell/banner.h"
+#include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
 #include "game/shell/mailer.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/scene/scenery.h"
 #include "game/shell/screens.h"
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
 #include "platform/platform_headless.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -85,10 +85,40 @@ bool ApplyRequests() {
     return true;
 }
 
-void ShutdownFunction() {
-    if (CurrentHooks.Leave) CurrentHooks.Leave();
+// How far start-up got; the shut-down undoes exactly that much, in reverse order.
+enum class Started { Window, Log, Display, Input, Sound, Mail, Profiles, Screens };
+
+// The one shut-down of the subsystems, for every way the program ends.
+void ShutDown(Started reached) {
+    if (reached >= Started::Screens) {
+        LeaveCurrentScreen();
+        ReleaseLeftScreens();
+    }
+    if (reached >= Started::Profiles) {
+        SaveProfiles(kProfilesFile);
+        FreeProfiles();
+    }
+    if (reached >= Started::Display) {
+        Cursors().DestroyAll();
+        // Sprites and fonts point into texture pixels: they go before the textures.
+        ClearSpritesAndEffects();
+        Texts().Clear();
+        TheGui().Clear();
+        Textures().FreeAll();
+        Audio().ReleaseAllSound();
+        DeleteFonts();
+    }
+    if (reached >= Started::Mail) StopMail();
+    if (reached >= Started::Input) CVDX_FreeInput();
+    if (reached >= Started::Display) CVDX_FreeDDraw();
+    if (reached >= Started::Sound) Audio().Shutdown();
+    Match().FreeRecords();
     ClearGameState();
+    ReleaseLeftScreens();
     if (platform::Installed()) platform::Get().DestroyGameWindow();
+    if (reached == Started::Screens) LogMessage("\n\n<< ENDAPP >>\n\n");
+    if (reached >= Started::Log) CloseLogFile();
+    platform::Uninstall();
 }
 
 bool ParseClock(const std::string& text, std::time_t& out) {
@@ -130,14 +160,22 @@ void MainLoop() {
 
 }  // namespace
 
-void RequestQuit() { g_shell.quit = true; }
+void RequestQuit() {
+    g_shell.quit = true;
+}
 void RequestExit(int code) {
     g_shell.quit = true;
     g_shell.exitCode = code;
 }
-void RequestCloseBox() { g_shell.closeBox = true; }
-bool QuitRequested() { return g_shell.quit; }
-const std::string& FramesDir() { return g_shell.framesDir; }
+void RequestCloseBox() {
+    g_shell.closeBox = true;
+}
+bool QuitRequested() {
+    return g_shell.quit;
+}
+const std::string& FramesDir() {
+    return g_shell.framesDir;
+}
 
 platform::MsgResult ShowMessageBox(const std::string& text, const std::string& title,
                                    platform::MsgButtons buttons, platform::MsgIcon icon) {
@@ -212,8 +250,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
 
 void RunTick() {
     CVDX_ReadMouse();
-    if (CurrentHooks.HandleInput) CurrentHooks.HandleInput();
-    if (CurrentHooks.Update) CurrentHooks.Update();
+    // A hook may change the state: each hook goes to the screen current at its turn.
+    if (Screen* s = CurrentScreen()) s->HandleInput();
+    ReleaseLeftScreens();
+    if (Screen* s = CurrentScreen()) s->Update();
+    ReleaseLeftScreens();
     Audio().Tick();
     TickScenery();
     Sprites().Tick();
@@ -224,7 +265,8 @@ void RunTick() {
 void DrawFrame() {
     if (BackBuffer) Sprites().Draw(*BackBuffer);
     if (BackBuffer) Texts().Draw(*BackBuffer);
-    if (CurrentHooks.Draw) CurrentHooks.Draw();
+    if (Screen* s = CurrentScreen()) s->Draw();
+    ReleaseLeftScreens();
     if (BackBuffer) Cursors().DrawCurrent(*BackBuffer);
     TheGui().DrawCaret();
     CVDX_Flip();
@@ -282,7 +324,7 @@ int RunGame(const CommandLine& o) {
     int window = p.CreateGameWindow(Settings().productTitle, 700, 300);
     if (window != 0) {
         LogMessage(window == 1 ? "RegisterClass failed\n" : "CreateWindowEx failed\n");
-        platform::Uninstall();
+        ShutDown(Started::Window);
         return -1;
     }
 
@@ -301,9 +343,7 @@ int RunGame(const CommandLine& o) {
     if (dd != 0) {
         ShowMessageBox("Error initialising DirectDraw - " + CVDX_DDErrorText(dd), "Fatal Error",
                        platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        ShutdownFunction();
-        CloseLogFile();
-        platform::Uninstall();
+        ShutDown(Started::Log);
         return -2;
     }
 
@@ -311,10 +351,7 @@ int RunGame(const CommandLine& o) {
     if (CVDX_InitInput(3) != 0) {
         ShowMessageBox("Error initialising DirectInput", "Fatal Error", platform::MsgButtons::Ok,
                        platform::MsgIcon::Error);
-        CVDX_FreeDDraw();
-        ShutdownFunction();
-        CloseLogFile();
-        platform::Uninstall();
+        ShutDown(Started::Display);
         return -3;
     }
 
@@ -329,12 +366,7 @@ int RunGame(const CommandLine& o) {
     if (!StartGameMail()) {
         ShowMessageBox("Error Initialising MAPI Mail Client", "Fatal Error",
                        platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        CVDX_FreeInput();
-        CVDX_FreeDDraw();
-        Audio().Shutdown();
-        ShutdownFunction();
-        CloseLogFile();
-        platform::Uninstall();
+        ShutDown(Started::Sound);
         return -4;
     }
 
@@ -347,19 +379,11 @@ int RunGame(const CommandLine& o) {
     if (!SetGameState(kStateSplash)) {
         ShowMessageBox("Error Starting Application", "Fatal Error", platform::MsgButtons::Ok,
                        platform::MsgIcon::Error);
-        // The splash is left while the subsystems it uses still exist.
-        if (CurrentHooks.Leave) CurrentHooks.Leave();
-        ClearSpritesAndEffects();
-        Textures().FreeAll();
-        ClearGameState();
-        Audio().ReleaseAllSound();
-        StopMail();
-        CVDX_FreeInput();
-        CVDX_FreeDDraw();
-        Audio().Shutdown();
-        ShutdownFunction();
-        CloseLogFile();
-        platform::Uninstall();
+        // The splash is left while the subsystems it uses still exist. The profiles are
+        // kept as they were: nothing was played.
+        LeaveCurrentScreen();
+        FreeProfiles();
+        ShutDown(Started::Mail);
         return -5;
     }
 
@@ -370,29 +394,10 @@ int RunGame(const CommandLine& o) {
     // 12.
     MainLoop();
 
-    // Shutdown.
-    SaveProfiles(kProfilesFile);
-    FreeProfiles();
-    Cursors().DestroyAll();
-    ClearSpritesAndEffects();
-    Texts().Clear();
-    TheGui().Clear();
-    Textures().FreeAll();
-    Audio().ReleaseAllSound();
-    ClearGameState();
-    DeleteFonts();
-    StopMail();
-    CVDX_FreeInput();
-    CVDX_FreeDDraw();
-    Audio().Shutdown();
-    Match().FreeRecords();
-    ShutdownFunction();
-    LogMessage("\n\n<< ENDAPP >>\n\n");
-    CloseLogFile();
-    int code = g_shell.exitCode != 0                          ? g_shell.exitCode
+    int code = g_shell.exitCode != 0                             ? g_shell.exitCode
                : g_shell.script && g_shell.script->FailureCode() ? g_shell.script->FailureCode()
                                                                  : 0;
-    platform::Uninstall();
+    ShutDown(Started::Screens);
     return code;
 }
 
