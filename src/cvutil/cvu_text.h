@@ -16,4 +16,12 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Only the characters the fonts draw, 32 to 126: no control characters, no line breaks
+// (which would split a stored list), no bytes above 126.
+inline bool IsPrintableAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 32 || c > 126) return false;
+    return true;
+}
+
 }  // namespace cv

@@ -204,6 +204,12 @@ void LoadProfileKnightTextures() {
         }
 }
 
+bool LoadProfileKnight() {
+    if (!CurrentProfile() || !CreateCharacterSet()) return false;
+    LoadProfileKnightTextures();
+    return true;
+}
+
 void LoadResultKnightTextures(int index) {
     TextureSet* set = Textures().FindSet(kCharacterSet);
     const ResultRecord* r = Match().Result.get();

@@ -1,9 +1,12 @@
 #include "game/shell/screens.h"
 
+#include "game/screens/charselect.h"
 #include "game/screens/intro.h"
+#include "game/screens/opponent.h"
 #include "game/screens/quit.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
+#include "game/screens/victorycry.h"
 #include "game/shell/gamestate.h"
 
 namespace cv {
@@ -15,6 +18,9 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
         &QuitScreenDescriptor(),
+        &OpponentScreenDescriptor(),
+        &CharSelectScreenDescriptor(),
+        &VictoryCryScreenDescriptor(),
     };
     return screens;
 }
