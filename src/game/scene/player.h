@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvutil/cvu_lifetoken.h"
-#include "cvdf/records.h"
 
 namespace cv {
 

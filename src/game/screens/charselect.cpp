@@ -89,7 +89,7 @@ bool CharSelectScreen::Enter() {
     }
     group_->FitToBoxes();
     if (auto t = TextItem::CreateEmpty(ScreenWidth / 2, kAddressY, kTextVisible | kTextCentred,
-                                       kAddressRoom, &GetFont(FontId::Blue))) {
+                                       kAddressRoom, &GetFont(FontId::White))) {
         TextItem* added = Texts().Add(std::move(t));
         if (added) address_ = Watched<TextItem>(added, added->Token());
     }
@@ -113,7 +113,8 @@ void CharSelectScreen::Update() {
     ShowBackdrop();
     if (!group_) return;
     const int n = group_->SelectedIndex();
-    const Profile* selected = n >= 1 && n <= kProfileSlots ? Profiles().Slots[n - 1].get() : nullptr;
+    const Profile* selected =
+        n >= 1 && n <= kProfileSlots ? Profiles().Slots[n - 1].get() : nullptr;
     std::string_view shown;
     if (selected) {
         Choose(n - 1);

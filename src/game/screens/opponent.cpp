@@ -31,6 +31,7 @@ class OpponentScreen : public Screen {
 public:
     bool Enter() override;
     void Update() override;
+    void Leave() override;
 
 private:
     void SetIdType(int type);
@@ -42,7 +43,6 @@ private:
     GuiTextBox* entry_ = nullptr;
     std::vector<std::string> buddyEntries_;  // as the profile holds them
 };
-
 
 void OpponentScreen::SetIdType(int type) {
     if (!idType_) return;
@@ -110,9 +110,10 @@ void OpponentScreen::Store(std::string_view text) {
     const size_t position = ListPosition(buddyEntries_, text);
     p->LastOpponent = RememberedPosition(position);
     if (position == buddyEntries_.size() && !AddBuddy(text))
-        LogMessage("%s: the buddy list is full; %s not added\n", kScreen, std::string(text).c_str());
+        LogMessage("%s: the buddy list is full; %s not added\n", kScreen,
+                   EscapedForLog(text).c_str());
     SaveProfiles(kProfilesFile);
-    LogMessage("%s: opponent \"%s\", buddy position %u\n", kScreen, std::string(text).c_str(),
+    LogMessage("%s: opponent \"%s\", buddy position %u\n", kScreen, EscapedForLog(text).c_str(),
                static_cast<unsigned>(p->LastOpponent));
 }
 
@@ -151,6 +152,13 @@ void OpponentScreen::Update() {
 
     GuiElement* next = TheGui().Find("buttonTwo");
     if (next && next->IsClicked() && next->Is(kGuiActive)) Store(text);
+}
+
+void OpponentScreen::Leave() {
+    const MatchContext& m = Match();
+    if (StateTraceEnabled())
+        Trace("opponent: players \"%s\" \"%s\"\n", EscapedForLog(m.PlayerNames[0].View()).c_str(),
+              EscapedForLog(m.PlayerNames[1].View()).c_str());
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ private:
     std::vector<std::string> cryEntries_;  // as the profile holds them
 };
 
-
 bool VictoryCryScreen::Enter() {
     PaintMenuBackdrop();
     SetElementActive(kScreen, "buttonTwo", false);
@@ -46,9 +45,14 @@ bool VictoryCryScreen::Enter() {
     stake_ = FindScreenElementOf<GuiTextBox>(kScreen, "stakeText", "text box");
     if (Challenger()) {
         AddScreenText(366, 238, kTextRightAligned, "The Forfeit is ", FontId::White);
-    } else if (stake_) {
+    } else {
         // The challenger's forfeit, accepted or declined on the challenged screen, stands.
-        stake_->Deactivate();
+        if (stake_) stake_->Deactivate();
+        const MatchContext& m = Match();
+        if (m.Turn && !m.Turn->Forfeit.Empty()) {
+            AddScreenText(366, 238, kTextRightAligned, "The Forfeit is ", FontId::White);
+            AddScreenText(384, 238, 0, m.Turn->Forfeit.View(), FontId::Yellow);
+        }
     }
     const Profile* p = CurrentProfile();
     if (!p) {
@@ -89,8 +93,9 @@ void VictoryCryScreen::Store() {
         LogMessage("%s: the list of cries is full; the cry is not kept\n", kScreen);
     SaveProfiles(kProfilesFile);
     if (m.Turn)
-        LogMessage("%s: turn cry \"%s\" forfeit \"%s\"\n", kScreen, m.Turn->VictoryCry.CStr(),
-                   m.Turn->Forfeit.CStr());
+        LogMessage("%s: turn cry \"%s\" forfeit \"%s\"\n", kScreen,
+                   EscapedForLog(m.Turn->VictoryCry.View()).c_str(),
+                   EscapedForLog(m.Turn->Forfeit.View()).c_str());
 }
 
 void VictoryCryScreen::Update() {
