@@ -3,7 +3,9 @@
 #include "game/screens/charselect.h"
 #include "game/screens/intro.h"
 #include "game/screens/opponent.h"
+#include "game/screens/playagain.h"
 #include "game/screens/quit.h"
+#include "game/screens/send.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
 #include "game/screens/victorycry.h"
@@ -17,6 +19,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &SplashScreenDescriptor(),
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
+        &SendScreenDescriptor(),
+        &PlayAgainScreenDescriptor(),
         &QuitScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
