@@ -137,6 +137,7 @@ void SendScreen::ShowPhase() {
                        "Do you want to play again?"});
             break;
     }
+    if (lines_[0]) LogMessage("send: \"%s\"\n", std::string(lines_[0]->Text()).c_str());
     const bool sending = phase_ == Phase::Sending;
     SetElementActive(kScreen, kCancel, sending);
     SetElementActive(kScreen, kRetry, phase_ == Phase::Failed);
