@@ -92,8 +92,7 @@ bool DeliverSendmail(const std::string& program, const std::string& message, lon
         local += message[i];
     }
     const int timeoutMs = static_cast<int>(std::clamp(timeoutSeconds, 1L, 3600L) * 1000);
-    os::RunOutcome run =
-        os::RunProgramWithin({program, "-t", "-oi"}, local, timeoutMs, cancel);
+    os::RunOutcome run = os::RunProgramWithin({program, "-t", "-oi"}, local, timeoutMs, cancel);
     switch (run.end) {
         case os::RunEnd::Exited:
             if (run.status == 0) break;
