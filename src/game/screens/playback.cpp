@@ -82,6 +82,13 @@ bool IsHitEffect(int kind) {
     return kind >= kHitFlare && kind <= kHitLightning;
 }
 
+// FNV-1a over the record.
+uint64_t DecorationSeed(const ResultRecord& r) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : r.Bytes()) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 int16_t Coordinate(double v) {
     return static_cast<int16_t>(ClampedInt(v, -32768, 32767));
 }
@@ -293,6 +300,8 @@ bool PlaybackScreen::Enter() {
     }
     const ResultRecord& r = *m.Result;
     local_ = m.LocalIndex == 1 ? 1 : 0;
+    // The decoration's chances follow from the match, so that a replay shows the same.
+    CVDX_SeedRandom(DecorationSeed(r));
 
     LoadKnights();
     BuildTents();
@@ -561,6 +570,8 @@ std::array<bool, 2> PlaybackScreen::Out() const {
 
 void PlaybackScreen::Impact() {
     impactDone_ = true;
+    if (Tracing())
+        Trace("playback: pass %i impact at tick %u\n", pass_, static_cast<unsigned>(StateTicks));
     for (int v = 0; v < 2; ++v) StrikeVictim(v);
     const std::array<bool, 2> out = Out();
     const int p = std::clamp(pass_, 1, kPassCount);
