@@ -8,6 +8,7 @@
 
 #include "game/match/decision.h"
 #include "playback/playback_fixture.h"
+#include "rules/joust.h"
 #include "support/screen_run.h"
 
 namespace {
@@ -199,7 +200,12 @@ TEST(Playback, EachMatchPlaysToTheOutcomeTheRecordDecides) {
         EXPECT_EQ(run.OutcomeText(), c.outcome) << run.playback;
         EXPECT_EQ(run.Winner(), c.winnerIndex);
         // The playback and the rule agree.
-        EXPECT_EQ(run.Winner(), cv::DecideMatch(r).WinnerIndex());
+        const cv::MatchDecision rule = cv::DecideMatch(r);
+        EXPECT_EQ(run.Winner(), rule.WinnerIndex());
+        // ... and so does the rules library, which decides the matches.
+        const cv::rules::Decision scheduler = cv::rules::DecideLikePlayback(r);
+        EXPECT_EQ(scheduler.winner, rule.WinnerIndex());
+        EXPECT_EQ(scheduler.decidingPass, rule.pass);
         EXPECT_EQ(Count(run, "playback: pass ") - Count(run, "playback: pass 1 ") -
                       Count(run, "playback: pass 2 ") - Count(run, "playback: pass 3 ") -
                       Count(run, "playback: pass 4 "),
