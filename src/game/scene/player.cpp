@@ -412,7 +412,7 @@ void KnightFigure::BuildPanel() {
     // Pips are blended so that their fading shows; the row shares one frame surface.
     const uint32_t pipFlags = flags | kSpriteBlended;
     std::shared_ptr<Surface> shared;
-    for (int i = 0; i < MaxStamina; ++i) {
+    for (int i = 0; i < std::min(MaxStamina, kMaxPips); ++i) {
         const float x = static_cast<float>(right ? w - 60 - 3 * i : 60 + 3 * i);
         std::unique_ptr<Sprite> pip;
         if (i == 0) {
@@ -661,9 +661,12 @@ void KnightFigure::UpdateRider(const PassState& pass, const KnightFigure* oppone
 void KnightFigure::UpdateStamina(const PassState& pass) {
     const int p = std::clamp(pass.Pass, 1, 4);
     int n = ImpactTimer < 21 ? (p == 1 ? Entry.Stamina : StaminaAfter[p - 2]) : StaminaAfter[p - 1];
-    n = std::min(n, MaxStamina);
+    n = std::clamp(n, 0, MaxStamina);
     const int m = MaxStamina / 3;
     const int frame = n > 2 * m ? 0 : n > m ? 1 : 2;
+    // Pips shown: one a point of stamina, or in proportion when the row is full.
+    if (MaxStamina > PipCount() && MaxStamina > 0)
+        n = (n * PipCount() + MaxStamina - 1) / MaxStamina;
     const float s = PanelOnRight() ? -3.0f : 3.0f;
     const Sprite* icon = ResultIcon(0);
     for (int i = 0; i < PipCount(); ++i) {

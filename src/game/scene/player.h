@@ -75,6 +75,9 @@ constexpr int kPanelIconY = 110;
 constexpr int kPanelNameY = 85;
 constexpr int kPanelCrestY = 120;
 constexpr int kPipY = 135;
+// The most pips the panel's row holds (3 pixels apart, within the name plate); a larger
+// stamina is shown in proportion.
+constexpr int kMaxPips = 36;
 
 class KnightFigure {
 public:

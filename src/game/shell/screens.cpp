@@ -4,6 +4,7 @@
 #include "game/screens/intro.h"
 #include "game/screens/opponent.h"
 #include "game/screens/playagain.h"
+#include "game/screens/playback.h"
 #include "game/screens/quit.h"
 #include "game/screens/send.h"
 #include "game/screens/splash.h"
@@ -25,6 +26,7 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
         &VictoryCryScreenDescriptor(),
+        &PlaybackScreenDescriptor(),
     };
     return screens;
 }
