@@ -3,6 +3,8 @@
 #include "game/screens/charselect.h"
 #include "game/screens/intro.h"
 #include "game/screens/opponent.h"
+#include "game/screens/profile_create.h"
+#include "game/screens/profile_manage.h"
 #include "game/screens/quit.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
@@ -14,13 +16,11 @@ namespace cv {
 // The one list of the game's screens: a new screen adds its descriptor here.
 const std::vector<const ScreenDescriptor*>& AllScreens() {
     static const std::vector<const ScreenDescriptor*> screens = {
-        &SplashScreenDescriptor(),
-        &TitlesScreenDescriptor(),
-        &IntroScreenDescriptor(),
-        &QuitScreenDescriptor(),
-        &OpponentScreenDescriptor(),
-        &CharSelectScreenDescriptor(),
-        &VictoryCryScreenDescriptor(),
+        &SplashScreenDescriptor(),        &TitlesScreenDescriptor(),
+        &IntroScreenDescriptor(),         &QuitScreenDescriptor(),
+        &OpponentScreenDescriptor(),      &CharSelectScreenDescriptor(),
+        &VictoryCryScreenDescriptor(),    &ProfileCreateScreenDescriptor(),
+        &ProfileManageScreenDescriptor(),
     };
     return screens;
 }
