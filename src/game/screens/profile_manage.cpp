@@ -105,10 +105,11 @@ void ProfileManageScreen::MakeTexts() {
     alias_ = Watch(AddRoomyText(285, kShownY, kTextRightAligned, kFieldRoom, FontId::Yellow));
     level_ = Watch(AddRoomyText(400, kShownY, 0, kLevelRoom, FontId::White));
     HideShown();
+    // White: the blue font hardly shows on the blue panel.
     const char* note[] = {"Some profiles", "have been", "deleted"};
     for (int i = 0; i < 3; ++i) {
         deletedNote_[i] =
-            Watch(AddScreenText(kNoteX, 170 + 25 * i, kTextCentred, note[i], FontId::Blue));
+            Watch(AddScreenText(kNoteX, 170 + 25 * i, kTextCentred, note[i], FontId::White));
         SetVisible(deletedNote_[i], false);
     }
 }
