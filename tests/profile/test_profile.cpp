@@ -260,7 +260,7 @@ TEST(ProfileCreate, APasteTooLongForTheBoxIsRefusedWhole) {
                         std::string(kToCreate) + "clipboard " + std::string(70, 'a') +
                             "@b.com\npress emailText\nwait 5\n"
                             "keydown LCONTROL\nkey V\nkeyup LCONTROL\nwait 4\ndump-gui\n"
-                            "clipboard knight@here.example\\nsecond line\n"
+                            "clipboard knight@here.example\\n\n"
                             "keydown LCONTROL\nkey V\nkeyup LCONTROL\nwait 4\ndump-gui\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     const size_t second = run.r.err.rfind("gui: consoleBottom");
