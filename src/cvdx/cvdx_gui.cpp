@@ -131,6 +131,13 @@ bool GuiReader::Word(std::string& out) {
     return true;
 }
 
+bool GuiReader::WordOnLine(std::string& out) {
+    while (pos < text.size() && IsSpaceOrTab(text[pos])) ++pos;
+    if (pos >= text.size() || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\0')
+        return false;
+    return Word(out);
+}
+
 std::string GuiReader::RestOfLine() {
     while (pos < text.size() && IsSpaceOrTab(text[pos])) ++pos;
     std::string out;

@@ -55,6 +55,8 @@ struct GuiReader {
     Gui* gui = nullptr;
 
     bool Word(std::string& out);
+    // The next word when the current line has one; false (nothing read) at its end.
+    bool WordOnLine(std::string& out);
     // The rest of the current line (empty when the line ends here); never crosses a
     // line end.
     std::string RestOfLine();

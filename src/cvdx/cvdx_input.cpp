@@ -12,6 +12,9 @@ InputState Input;
 namespace {
 bool g_keyboard = false;
 bool g_mouse = false;
+// Keys held when the keys were last cleared (a screen change): they count again only
+// once they have been released, so a held RETURN does not fire the next screen's hot key.
+bool g_heldOver[256] = {};
 
 // Input is read only while the window is in the foreground; any other moment counts as
 // a failed read.
@@ -65,14 +68,20 @@ void CVDX_ReadKeyboard() {
     if (!CanRead()) return;  // a failed read releases every key
     const uint8_t* state = platform::Get().KeyState();
     if (!state) return;
+    bool down[256] = {};
     for (int sc = 0; sc < platform::kScancodeCount; ++sc) {
         if (!state[sc]) continue;
         const int dik = DikFromScancode(sc);
-        if (dik > 0) Input.keys[dik] = 0x80;
+        if (dik > 0 && dik < 256) down[dik] = true;
+    }
+    for (int k = 0; k < 256; ++k) {
+        if (!down[k]) g_heldOver[k] = false;
+        if (down[k] && !g_heldOver[k]) Input.keys[k] = 0x80;
     }
 }
 
 void CVDX_ClearKeys() {
+    for (int k = 0; k < 256; ++k) g_heldOver[k] = g_heldOver[k] || (Input.keys[k] & 0x80) != 0;
     std::memset(Input.keys, 0, sizeof Input.keys);
     Input.typedChar = 0;
 }
@@ -95,6 +104,7 @@ void CVDX_StoreTypedChar(uint8_t c) {
 
 void CVDX_ReleaseAll() {
     std::memset(Input.keys, 0, sizeof Input.keys);
+    std::memset(g_heldOver, 0, sizeof g_heldOver);
     Input.mouseButtons[0] = Input.mouseButtons[1] = 0;
     Input.previousButtons[0] = Input.previousButtons[1] = 0;
     Input.buttonPressed[0] = Input.buttonPressed[1] = 0;

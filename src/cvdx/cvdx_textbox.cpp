@@ -27,28 +27,38 @@ int g_caretBlink = 0;  // shared by every box, as one caret shows at a time
 
 }  // namespace
 
-std::string ClipboardToGameText(std::string_view utf8, size_t maxChars) {
+std::optional<std::string> ClipboardToGameText(std::string_view utf8, size_t maxChars) {
     std::string out;
-    for (size_t i = 0; i < utf8.size() && out.size() < maxChars;) {
+    for (size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c == 0) break;
         if (c == '\n' || c == '\r') {
             // A line copied with its line end is one line; a text of several lines is
             // not an entry, and its first line alone would be another text.
-            if (utf8.find_first_not_of("\r\n", i) != std::string_view::npos) return {};
+            if (utf8.find_first_not_of("\r\n", i) != std::string_view::npos) return std::nullopt;
             break;
         }
+        const size_t n = (c & 0xE0) == 0xC0   ? 2
+                         : (c & 0xF0) == 0xE0 ? 3
+                         : (c & 0xF8) == 0xF0 ? 4
+                                              : 1;
         if (c < 0x80) {
-            if (c >= 32 && c <= 126) out += static_cast<char>(c);
+            out += static_cast<char>(c);
             ++i;
-            continue;
+        } else if (n == 2 && c <= 0xC3 && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            // U+0080 to U+00FF: the game's own single bytes.
+            out += static_cast<char>(((c & 0x03) << 6) | (utf8[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            // A wider character has no byte in the game's text: it is dropped whole.
+            ++i;
+            for (size_t k = 1;
+                 k < n && i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80;
+                 ++k)
+                ++i;
         }
-        // A multi-byte sequence: no font draws it, so it is dropped whole.
-        size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        i += 1;
-        for (size_t k = 1;
-             k < n && i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; ++k)
-            ++i;
+        if (out.size() > maxChars) return std::nullopt;
     }
     return out;
 }
@@ -286,9 +296,13 @@ bool GuiTextBox::PasteFromClipboard() {
     if (!platform::Installed() || !platform::Get().GetClipboardText(utf8) || utf8.empty())
         return false;
     Input.keyDelay = kTextKeyTicks;
-    const std::string text = ClipboardToGameText(utf8, static_cast<size_t>(maxLength_));
-    // A clipboard with nothing the fonts can draw leaves the entry as it was.
-    if (!text.empty() && text != Text() && SetText(text)) flags |= kGuiChanged;
+    // A text that does not fit is refused whole, as typing past the length is: an entry
+    // cut short (an address without its end) is worse than none.
+    const std::optional<std::string> text =
+        ClipboardToGameText(utf8, static_cast<size_t>(maxLength_));
+    if (!text) return true;
+    // A clipboard with nothing the game can hold leaves the entry as it was.
+    if (!text->empty() && *text != Text() && SetText(*text)) flags |= kGuiChanged;
     return true;
 }
 

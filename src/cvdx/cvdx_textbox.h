@@ -3,6 +3,7 @@
 // the clipboard is the desktop's (UTF-8), the text the game's own single bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,10 +57,11 @@ private:
     int16_t maxLength_ = kTextBoxStorage;
 };
 
-// The desktop's UTF-8 as the game's text: one line (trailing line ends dropped; a text
-// of several lines gives nothing), at most maxChars, only the characters the fonts can
-// draw (32 to 126).
-std::string ClipboardToGameText(std::string_view utf8, size_t maxChars);
+// The desktop's UTF-8 as the game's single bytes (Latin-1): one line (trailing line
+// ends dropped), characters beyond Latin-1 dropped. None for several lines or for more
+// than maxChars. Control
+// characters are kept: the checks of each entry refuse them where they do not belong.
+std::optional<std::string> ClipboardToGameText(std::string_view utf8, size_t maxChars);
 // The game's single bytes as UTF-8 (bytes from 0x80 on as Latin-1).
 std::string GameTextToUtf8(std::string_view text);
 

@@ -108,9 +108,8 @@ bool GuiButton::SetProperty(std::string_view prop, GuiReader& r) {
         return label.SetFont(GuiFontByName(w, r, at));
     }
     if (GuiSameWord(prop, "CALLBACK")) {
-        std::string rest = r.RestOfLine();
-        GuiReader words{rest, 0, r.file, nullptr};
-        if (!words.Word(w)) return true;
+        // One word: what follows on the line (an END, say) is read as usual.
+        if (!r.WordOnLine(w)) return true;
         if (GuiAction a = FindGuiAction(w)) {
             action = a;
             actionWord = w;

@@ -389,15 +389,24 @@ TEST(GuiScreen, TextBoxTypesEditsAndRoundTripsTheClipboard) {
         {withCtrl('C'), "keep", "", "keep", 0},  // nothing to copy
         {withCtrl('V'), "hello", "hello", "hello", 1},
         {withCtrl('V'), "hello", "hello", "hello", 0},  // the same text: no change
-        // One line, only what the fonts draw, at most MAXLEN.
+        // One line, Latin-1 as single bytes, wider characters dropped, control
+        // characters kept for the entry's own checks.
         {withCtrl('V'),
          "Gr\xc3\xbc\xc3\x9f"
          "e \xe2\x82\xac"
          "5\r\n",
-         "Gre 5", nullptr, 1},
-        {withCtrl('V'), "first\nsecond", "Gre 5", nullptr, 0},  // several lines: refused
-        {withCtrl('V'), "abcdefghijkl", "abcdefgh", nullptr, 1},
-        {withCtrl('V'), "\xf0\x9f\x98\x80", "abcdefgh", nullptr, 0},  // nothing drawable
+         "Gr\xfc\xdf"
+         "e 5",
+         nullptr, 1},
+        {withCtrl('V'), "first\nsecond",
+         "Gr\xfc\xdf"
+         "e 5",
+         nullptr, 0},  // several lines: refused
+        {withCtrl('V'), "a\tb", "a\tb", nullptr, 1},
+        {withCtrl('V'), "abcdefgh", "abcdefgh", nullptr, 1},  // exactly MAXLEN
+        // Longer than MAXLEN: refused whole, never cut.
+        {withCtrl('V'), "abcdefghi", "abcdefgh", nullptr, 0},
+        {withCtrl('V'), "\xf0\x9f\x98\x80", "abcdefgh", nullptr, 0},  // nothing to hold
         {withCtrl('V'), "\nabc", "abcdefgh", nullptr, 0},
     };
     for (const Step& s : steps) {

@@ -220,8 +220,12 @@ TextureList MakeGenericSet(const std::string&) {
     out.push_back(MakeEntryFrame("textbox", 260, 24));
     out.push_back(MakeEntryFrame("textboxsmall", 160, 24));
     out.push_back(MakeEntryFrame("listbox", 240, 64));
-    out.push_back(MakeArrowButton("arrowup", 20, true));
-    out.push_back(MakeArrowButton("arrowdown", 20, false));
+    out.push_back(MakeEntryFrame("listboxsmall", 200, 64));
+    out.push_back(MakeArrowButton("arrowup", 20, ArrowDirection::Up));
+    out.push_back(MakeArrowButton("arrowdown", 20, ArrowDirection::Down));
+    // The profile screen steps through the knights with these.
+    out.push_back(MakeArrowButton("arrowleft", 20, ArrowDirection::Left));
+    out.push_back(MakeArrowButton("arrowright", 20, ArrowDirection::Right));
     out.push_back(QueuedMarker());
     return out;
 }

@@ -229,19 +229,28 @@ Texture Stamina() {
 
 // A parchment bubble with its tail; `tailLeft`: the tail leaves the lower left corner,
 // otherwise it hangs from the middle of the bottom. `padTop` rows stay transparent.
-Texture Bubble(const char* name, int w, int h, int padTop, bool tailLeft) {
+enum class Tail { BottomLeft, BottomMiddle, RightTop };
+
+Texture Bubble(const char* name, int w, int h, int padTop, Tail tail) {
     Canvas c(w, h);
     cairo_t* cr = c.cr();
-    const double top = padTop + 1.5, bottom = h - 14.0, r = 14;
-    RoundedRect(cr, 1.5, top, w - 3, bottom - top, r);
-    if (tailLeft) {
+    const bool side = tail == Tail::RightTop;
+    const double top = padTop + 1.5, bottom = side ? h - 1.5 : h - 14.0, r = 14;
+    const double right = side ? w - 16.0 : w - 1.5;
+    RoundedRect(cr, 1.5, top, right - 1.5, bottom - top, r);
+    if (tail == Tail::BottomLeft) {
         cairo_move_to(cr, 34, bottom - 1);
         cairo_line_to(cr, 4, h - 1.5);
         cairo_line_to(cr, 54, bottom - 1);
-    } else {
+    } else if (tail == Tail::BottomMiddle) {
         cairo_move_to(cr, w / 2.0 - 12, bottom - 1);
         cairo_line_to(cr, w / 2.0 + 4, h - 1.5);
         cairo_line_to(cr, w / 2.0 + 10, bottom - 1);
+    } else {
+        // Towards a speaker standing to the right, at the height of his head.
+        cairo_move_to(cr, right - 1, top + 14);
+        cairo_line_to(cr, w - 1.5, top + 22);
+        cairo_line_to(cr, right - 1, top + 34);
     }
     cairo_close_path(cr);
     SetRgb(cr, kNavy);
@@ -272,10 +281,10 @@ Texture VolumeStep() {
     return {"volumestep", StackFrames(frames), 4};
 }
 
-Texture Herald(const std::string& srcDir) {
-    Canvas c(80, 140);
-    DrawSvg(c, srcDir + "/svg/herald.svg", 0, 0, 80, 140);
-    return {"mrzenstand", c.Keyed(kNavy), 1};
+Texture Herald(const std::string& srcDir, const char* name, int w, int h) {
+    Canvas c(w, h);
+    DrawSvg(c, srcDir + "/svg/herald.svg", 0, 0, w, h);
+    return {name, c.Keyed(kNavy), 1};
 }
 
 }  // namespace
@@ -293,9 +302,12 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(ZenTiltmatch());
     out.push_back(ResultIcons());
     out.push_back(Stamina());
-    out.push_back(Bubble("speech", 320, 96, 12, true));
-    out.push_back(Bubble("speechbubble", 300, 72, 0, false));
-    out.push_back(Herald(srcDir));
+    out.push_back(Bubble("speech", 320, 96, 12, Tail::BottomLeft));
+    out.push_back(Bubble("speechbubble", 300, 72, 0, Tail::BottomMiddle));
+    // The herald of the profile form: smaller, with his bubble beside him.
+    out.push_back(Bubble("speechside", 170, 104, 0, Tail::RightTop));
+    out.push_back(Herald(srcDir, "mrzenstand", 80, 140));
+    out.push_back(Herald(srcDir, "mrzensmall", 56, 98));
     out.push_back(VolumeStep());
     return out;
 }

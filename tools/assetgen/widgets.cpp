@@ -141,21 +141,34 @@ Texture MakeEntryFrame(const std::string& name, int w, int h) {
     return {name, StackFrames(frames), 3};
 }
 
-Texture MakeArrowButton(const std::string& name, int s, bool up) {
+Texture MakeArrowButton(const std::string& name, int s, ArrowDirection direction) {
     Texture base = MakeButton(name, s, s, false);
     std::vector<RgbImage> frames;
     for (int f = 0; f < 3; ++f) {
         Canvas c(s, s);
         cairo_t* cr = c.cr();
         double o = f == 1 ? 1 : 0, m = s * 0.28;
-        if (up) {
-            cairo_move_to(cr, s / 2.0, m + o);
-            cairo_line_to(cr, s - m, s - m + o);
-            cairo_line_to(cr, m, s - m + o);
-        } else {
-            cairo_move_to(cr, m, m + o);
-            cairo_line_to(cr, s - m, m + o);
-            cairo_line_to(cr, s / 2.0, s - m + o);
+        switch (direction) {
+            case ArrowDirection::Up:
+                cairo_move_to(cr, s / 2.0, m + o);
+                cairo_line_to(cr, s - m, s - m + o);
+                cairo_line_to(cr, m, s - m + o);
+                break;
+            case ArrowDirection::Down:
+                cairo_move_to(cr, m, m + o);
+                cairo_line_to(cr, s - m, m + o);
+                cairo_line_to(cr, s / 2.0, s - m + o);
+                break;
+            case ArrowDirection::Left:
+                cairo_move_to(cr, m, s / 2.0 + o);
+                cairo_line_to(cr, s - m, m + o);
+                cairo_line_to(cr, s - m, s - m + o);
+                break;
+            case ArrowDirection::Right:
+                cairo_move_to(cr, s - m, s / 2.0 + o);
+                cairo_line_to(cr, m, m + o);
+                cairo_line_to(cr, m, s - m + o);
+                break;
         }
         cairo_close_path(cr);
         SetRgb(cr, f == 2 ? 0xFFFFFF : kGoldPale);

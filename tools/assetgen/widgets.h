@@ -14,8 +14,9 @@ Texture MakeButton(const std::string& name, int width, int height, bool rivets =
 Texture MakeRadioBox(const std::string& name, int size);
 // Three frames: 0 idle, 1 pressed, 2 focus. Parchment inside, for the black font.
 Texture MakeEntryFrame(const std::string& name, int width, int height);
-// Three frames of a small arrow button; up when `up`.
-Texture MakeArrowButton(const std::string& name, int size, bool up);
+enum class ArrowDirection { Up, Down, Left, Right };
+// Three frames of a small square arrow button.
+Texture MakeArrowButton(const std::string& name, int size, ArrowDirection direction);
 // One frame: a gold-edged plate of royal cloth (name plates, panels).
 Texture MakePlate(const std::string& name, int width, int height, uint32_t face, uint32_t edge);
 

@@ -5,17 +5,12 @@
 
 #include <string>
 
+#include "game/screens/kit/level_text.h"
 #include "game/shell/gamestate.h"
 
 namespace cv {
 
 const ScreenDescriptor& IntroScreenDescriptor();
-
-// The English ordinal suffix of n: "st", "nd", "rd" or "th" (11th to 13th in every
-// hundred).
-const char* OrdinalSuffix(int n);
-// "%i%s Level" for a stored, 0-based level: level 0 is the "1st Level".
-std::string LevelText(int level);
 
 // True while a received challenge's forfeit waits to be accepted or declined.
 bool IntroAwaitsForfeitChoice();

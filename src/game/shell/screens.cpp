@@ -5,6 +5,8 @@
 #include "game/screens/opponent.h"
 #include "game/screens/playagain.h"
 #include "game/screens/playback.h"
+#include "game/screens/profile_create.h"
+#include "game/screens/profile_manage.h"
 #include "game/screens/quit.h"
 #include "game/screens/send.h"
 #include "game/screens/splash.h"
@@ -14,20 +16,24 @@
 
 namespace cv {
 
-// The one list of the game's screens: a new screen adds its descriptor here.
+// The one list of the game's screens, in state order: a new screen adds its descriptor here.
 const std::vector<const ScreenDescriptor*>& AllScreens() {
+    // clang-format off
     static const std::vector<const ScreenDescriptor*> screens = {
         &SplashScreenDescriptor(),
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
-        &SendScreenDescriptor(),
-        &PlayAgainScreenDescriptor(),
-        &QuitScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
-        &VictoryCryScreenDescriptor(),
+        &SendScreenDescriptor(),
         &PlaybackScreenDescriptor(),
+        &PlayAgainScreenDescriptor(),
+        &QuitScreenDescriptor(),
+        &ProfileCreateScreenDescriptor(),
+        &ProfileManageScreenDescriptor(),
+        &VictoryCryScreenDescriptor(),
     };
+    // clang-format on
     return screens;
 }
 
