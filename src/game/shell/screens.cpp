@@ -1,6 +1,7 @@
 #include "game/shell/screens.h"
 
 #include "game/screens/intro.h"
+#include "game/screens/playback.h"
 #include "game/screens/quit.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
@@ -11,10 +12,8 @@ namespace cv {
 // The one list of the game's screens: a new screen adds its descriptor here.
 const std::vector<const ScreenDescriptor*>& AllScreens() {
     static const std::vector<const ScreenDescriptor*> screens = {
-        &SplashScreenDescriptor(),
-        &TitlesScreenDescriptor(),
-        &IntroScreenDescriptor(),
-        &QuitScreenDescriptor(),
+        &SplashScreenDescriptor(),   &TitlesScreenDescriptor(), &IntroScreenDescriptor(),
+        &PlaybackScreenDescriptor(), &QuitScreenDescriptor(),
     };
     return screens;
 }
