@@ -1,6 +1,7 @@
 #include "game/shell/guitools.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -77,6 +78,22 @@ ScriptCommandResult PressCommand(const std::string& args) {
     const int cx = e->x + (e->width >> 1), cy = e->y + (e->height >> 1);
     r.expansion = {"move " + std::to_string(cx) + " " + std::to_string(cy), "down left", "wait 1",
                    "up left"};
+    return r;
+}
+
+// Enters state N through SetGameState, as a button would: a test opens a received file
+// and goes straight to the screen it examines. A refused state is logged by the shell.
+ScriptCommandResult GotoCommand(const std::string& args) {
+    ScriptCommandResult r;
+    const std::string word = Trimmed(args);
+    char* end = nullptr;
+    const long n = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != 0 || n < kFirstState || n > kLastState) {
+        r.error = "goto: \"" + word + "\" is not a state number (1 to 19)";
+        r.exitCode = 3;
+        return r;
+    }
+    SetGameState(static_cast<int>(n));
     return r;
 }
 
@@ -157,6 +174,7 @@ void InstallGuiToolkit() {
     RegisterScriptCommand("press", PressCommand);
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
     RegisterScriptCommand("dump-texts", DumpTextsCommand);
+    RegisterScriptCommand("goto", GotoCommand);
 }
 
 int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {
