@@ -29,14 +29,17 @@ constexpr int kSceneDepth = 4;
 constexpr float kRideY = 220;
 constexpr float kWinnerStartX = -1000;
 constexpr float kLoserStartX = -1350;
-constexpr float kLoserStartY = 350;
+// The dragged knight lies on the grass in front of the winner, above the console's
+// bottom bar (rows 260 on), which would hide him lower down.
+constexpr float kLoserStartY = 300;
 constexpr float kWinnerStopX = 0;
 constexpr float kLoserStopX = -350;
 constexpr int kRiderLying = 10;
 constexpr int kHorseGallop = 1;
 constexpr int kHorseStanding = 2;
-// The scene below the top bar: the rope is never drawn over it.
+// The scene between the console's bars: the rope is never drawn over them.
 constexpr int kSceneTop = 70;
+constexpr int kSceneBottom = 259;
 
 template <typename T>
 Watched<T> Watch(T* object) {
@@ -265,7 +268,7 @@ void VictoryScreen::Draw() {
     auto screenX = [&](float x) { return static_cast<int>(std::lround((x - view) * s + half)); };
     const int x0 = screenX(arm->x + 40), y0 = static_cast<int>(std::lround(arm->y - 10));
     const int x1 = screenX(dragged->x + 80), y1 = static_cast<int>(std::lround(dragged->y));
-    const ClipRect scene{0, kSceneTop, ScreenWidth - 1, ScreenHeight - 1};
+    const ClipRect scene{0, kSceneTop, ScreenWidth - 1, kSceneBottom};
     struct Shade {
         int dy, r, g, b;
     };
