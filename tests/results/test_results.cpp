@@ -196,7 +196,7 @@ ResultRecord Record(const cv::rules::Match& match, uint8_t tokens = 0, int32_t b
 // From the titles, straight to the victory screen, through the three clicks into the
 // level-up screen, its count, and on.
 const char* const kThroughTheResult =
-    "goto 10\n"
+    "state 10\n"
     "wait 150\n"
     "screenshot victory_ride\n"
     "# mark\n"
@@ -293,7 +293,7 @@ TEST(Victory, DrawnMatchGetsTheAdviceAndTheSecondClickLeaves) {
     ASSERT_TRUE(match);
     const ResultRecord r = Record(*match);
     const GameRun run = RunFile("draw", ResultFile(r),
-                                "goto 10\nwait 30\nscreenshot victory_draw\ndump-texts\n"
+                                "state 10\nwait 30\nscreenshot victory_draw\ndump-texts\n"
                                 "press buttonTwo\nwait 5\ndump-texts\npress buttonTwo\nwait 400\n"
                                 "screenshot levelup_draw\ndump-texts\npress buttonTwo\nwait 5\n");
     const std::string after = run.After("state: 1 -> 10");
@@ -339,7 +339,7 @@ TEST(Victory, TournamentVerdictsAndNoLevelUpScreen) {
         r.Tournament.RoundDecided = static_cast<uint8_t>(c.decided);
         const GameRun run =
             RunFile(c.name, ResultFile(r, kTournamentGame),
-                    "goto 10\nwait 150\npress buttonTwo\nwait 5\nscreenshot herald\n"
+                    "state 10\nwait 150\npress buttonTwo\nwait 5\nscreenshot herald\n"
                     "press buttonTwo\nwait 5\npress buttonTwo\nwait 5\n");
         Keep(run, "herald", c.name);
         const std::string after = run.After("state: 1 -> 10");
@@ -360,7 +360,7 @@ TEST(LevelUp, NextDuringTheCountMovesTheWholeRowAtOnce) {
     // A press acts 4 ticks after it; two presses 5 ticks apart: one of them falls on a
     // counting tick.
     const GameRun run = RunFile("next_moves_row", ResultFile(r),
-                                "goto 11\nwait 6\ndump-texts\npress buttonTwo\nwait 4\n"
+                                "state 11\nwait 6\ndump-texts\npress buttonTwo\nwait 4\n"
                                 "press buttonTwo\nwait 5\ndump-texts\n");
     const std::string after = run.After("state: 1 -> 11");
     ASSERT_FALSE(after.empty()) << run.r.err;
@@ -393,7 +393,7 @@ TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {
     r.TrainingTokens = 255;
     const GameRun run =
         RunFile("huge", ResultFile(r),
-                "goto 11\nwait 20000\nscreenshot huge\ndump-texts\npress buttonTwo\n"
+                "state 11\nwait 20000\nscreenshot huge\ndump-texts\npress buttonTwo\n"
                 "wait 3\ndump-texts\npress buttonTwo\nwait 5\n");
     Keep(run, "huge", "huge");
     const std::string after = run.After("state: 1 -> 11");
@@ -418,7 +418,7 @@ TEST(Results, WithoutAResultBothScreensGoBackToTheTitles) {
     for (int state : {10, 11}) {
         const GameRun r = StartGame(
             "results_none_" + std::to_string(state), {{kLocal, kLocalAlias}}, std::nullopt,
-            std::string(kToTheTitles) + "goto " + std::to_string(state) + "\nwait 3\n");
+            std::string(kToTheTitles) + "state " + std::to_string(state) + "\nwait 3\n");
         EXPECT_NE(r.log.find("no received result to show"), std::string::npos) << state;
         const std::string after = r.After("state: 1 -> " + std::to_string(state));
         EXPECT_NE(after.find("state: 0 -> 1"), std::string::npos) << state << "\n" << r.r.err;

@@ -22,6 +22,12 @@ struct MatchContext {
     int LocalIndex = 0;
     int WinnerIndex = -1;
     std::array<FixedText<64>, 2> PlayerNames;
+    // The other player of the result just seen, offered on the opponent screen when a
+    // rematch was asked for; empty when none is pending.
+    FixedText<64> RematchOpponent;
+    // Set by whoever has just loaded the profile's knight, so that the opponent screen
+    // need not load him again; that screen clears it.
+    bool ProfileKnightLoaded = false;
 
     // The envelope address the titles replaced by the local player's alias, so that a
     // later visit can match the file to its profile again.

@@ -10,7 +10,6 @@
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvdx/cvdx_widgets.h"
-#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_lifetoken.h"
 #include "cvutil/cvu_log.h"
 #include "game/match/match_context.h"
@@ -20,6 +19,7 @@
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/shell/settings.h"
+#include "osutil/osutil.h"
 
 namespace cv {
 namespace {
@@ -118,7 +118,7 @@ void LevelUpScreen::GuardWebsite() {
     if (!website_) return;
     const std::string own = Settings().webSite;
     const std::string address = static_cast<GuiButton*>(website_)->dataText;
-    const bool ours = IsWebAddress(address) && address.compare(0, own.size(), own) == 0 &&
+    const bool ours = os::IsWebAddress(address) && address.compare(0, own.size(), own) == 0 &&
                       (address.size() == own.size() || address[own.size()] == '/');
     if (!ours) {
         LogMessage("%s: the web site button's address is not the game's site; %s is used\n",

@@ -1,10 +1,10 @@
 #include "game/shell/guitools.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_dd.h"
@@ -81,22 +81,6 @@ ScriptCommandResult PressCommand(const std::string& args) {
     return r;
 }
 
-// Enters state N through SetGameState, as a button would: a test opens a received file
-// and goes straight to the screen it examines. A refused state is logged by the shell.
-ScriptCommandResult GotoCommand(const std::string& args) {
-    ScriptCommandResult r;
-    const std::string word = Trimmed(args);
-    char* end = nullptr;
-    const long n = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != 0 || n < kFirstState || n > kLastState) {
-        r.error = "goto: \"" + word + "\" is not a state number (1 to 19)";
-        r.exitCode = 3;
-        return r;
-    }
-    SetGameState(static_cast<int>(n));
-    return r;
-}
-
 ScriptCommandResult DumpTextsCommand(const std::string&) {
     for (const std::string& line : DumpTextLines()) std::fprintf(stderr, "%s\n", line.c_str());
     return {};
@@ -104,6 +88,44 @@ ScriptCommandResult DumpTextsCommand(const std::string&) {
 
 ScriptCommandResult DumpGuiCommand(const std::string&) {
     for (const std::string& line : DumpGuiLines()) std::fprintf(stderr, "%s\n", line.c_str());
+    return {};
+}
+
+// state N [PAGE]: enters a state between ticks, as a button's CHANGEGAMEMODE would, so
+// that a screen can be tried before the screens that lead to it exist.
+ScriptCommandResult StateCommand(const std::string& args) {
+    ScriptCommandResult r;
+    std::istringstream in(args);
+    int state = 0, page = 0;
+    std::string rest;
+    if (!(in >> state) || (!(in >> page) && !in.eof()) || (in >> rest)) {
+        r.error = "state needs a state number and, for state 3, a page";
+        r.exitCode = 2;
+        return r;
+    }
+    if (state == kStateOptions && page != 0) OptionsPage = page;
+    if (!FindScreen(state)) {
+        r.error = "state: no screen for state " + std::to_string(state);
+        r.exitCode = 3;
+        return r;
+    }
+    SetGameState(state);
+    return r;
+}
+
+// clipboard TEXT: the headless clipboard's text; "\n", "\t" and "\\" stand for a line
+// break, a tab and a backslash.
+ScriptCommandResult ClipboardCommand(const std::string& args) {
+    std::string text;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != '\\' || i + 1 == args.size()) {
+            text += args[i];
+            continue;
+        }
+        const char e = args[++i];
+        text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
+    platform::Get().SetClipboardText(text);
     return {};
 }
 
@@ -174,7 +196,8 @@ void InstallGuiToolkit() {
     RegisterScriptCommand("press", PressCommand);
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
     RegisterScriptCommand("dump-texts", DumpTextsCommand);
-    RegisterScriptCommand("goto", GotoCommand);
+    RegisterScriptCommand("state", StateCommand);
+    RegisterScriptCommand("clipboard", ClipboardCommand);
 }
 
 int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {

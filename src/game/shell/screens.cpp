@@ -1,12 +1,15 @@
 #include "game/shell/screens.h"
 
+#include "game/screens/charselect.h"
 #include "game/screens/intro.h"
 #include "game/screens/levelup.h"
+#include "game/screens/opponent.h"
 #include "game/screens/playback.h"
 #include "game/screens/quit.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
 #include "game/screens/victory.h"
+#include "game/screens/victorycry.h"
 #include "game/shell/gamestate.h"
 
 namespace cv {
@@ -14,9 +17,10 @@ namespace cv {
 // The one list of the game's screens: a new screen adds its descriptor here.
 const std::vector<const ScreenDescriptor*>& AllScreens() {
     static const std::vector<const ScreenDescriptor*> screens = {
-        &SplashScreenDescriptor(),   &TitlesScreenDescriptor(),  &IntroScreenDescriptor(),
-        &PlaybackScreenDescriptor(), &VictoryScreenDescriptor(), &LevelUpScreenDescriptor(),
-        &QuitScreenDescriptor(),
+        &SplashScreenDescriptor(),     &TitlesScreenDescriptor(),   &IntroScreenDescriptor(),
+        &PlaybackScreenDescriptor(),   &VictoryScreenDescriptor(),  &LevelUpScreenDescriptor(),
+        &QuitScreenDescriptor(),       &OpponentScreenDescriptor(), &CharSelectScreenDescriptor(),
+        &VictoryCryScreenDescriptor(),
     };
     return screens;
 }
