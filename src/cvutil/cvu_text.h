@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,24 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Outside text made safe for a log or trace line: control characters, DEL and the
+// backslash become \xNN escapes.
+inline std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || b == '\\') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // Only the characters the fonts draw, 32 to 126: no control characters, no line breaks

@@ -232,11 +232,9 @@ TEST(Playback, SkipAndReplayWaitForTheOutcome) {
     const std::string riding = run.playback.substr(0, outcome);
     EXPECT_FALSE(Active(riding, "buttonSkip"));
     EXPECT_FALSE(Active(riding, "buttonReplay"));
-    // Pressed while inactive, Skip did nothing; afterwards it leads to the victory
-    // screen, which the state machine refuses while it has no screen.
-    EXPECT_EQ(riding.find("state 10"), std::string::npos);
-    EXPECT_NE(run.playback.find("no screen is registered for state 10", outcome),
-              std::string::npos);
+    // Pressed while inactive, Skip did nothing; afterwards it leads to the victory screen.
+    EXPECT_EQ(riding.find("state: 9 -> 10"), std::string::npos);
+    EXPECT_NE(run.playback.find("state: 9 -> 10", outcome), std::string::npos);
 }
 
 TEST(Playback, ReplayPlaysTheSameFramesAgain) {

@@ -17,6 +17,7 @@
 #include "game/match/match_context.h"
 #include "game/scene/player.h"
 #include "game/scene/scenery.h"
+#include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/shell/incoming.h"
 
@@ -86,15 +87,6 @@ void TournamentEdges() {
     AddPlate("tournedge", 636, 92, true);
 }
 
-// The texture of a knight's part for an item or character number of the received file;
-// a number without a picture (an empty slot, or one beyond the catalogue) shows number 0,
-// as the knight's loader does.
-std::string KnightTexture(KnightPart part, int number) {
-    std::string name = KnightTextureName(part, number);
-    if (Textures().FindTexture(NameKeyLower(name))) return name;
-    return KnightTextureName(part, 0);
-}
-
 // --- a received challenge ---
 
 // True when the forfeit now waits to be accepted or declined.
@@ -129,7 +121,7 @@ void ChallengerPanel() {
     const ChallengeRecord& c = *m.Challenge;
     AddPlate("textback3", 210, 155);
     AddPlate("textback3", 490, 155);
-    AddPlate(KnightTexture(KnightPart::Crest, c.Character), 350, 155);
+    AddPlate(ReceivedKnightTexture(KnightPart::Crest, c.Character), 350, 155);
     AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
@@ -154,52 +146,6 @@ void ResultHeader() {
     }
 }
 
-// A standing knight, screen-fixed; mirrored he faces left.
-void KnightPortrait(const KnightEntry& k, float x, float y, bool mirrored) {
-    const float d = mirrored ? 1.0f : -1.0f;
-    const uint32_t flags = kSpriteScreenFixed | kSpriteKeyed | (mirrored ? kSpriteMirrored : 0);
-    auto part = [&](KnightPart kind, int number, int frames, int frame, float px,
-                    float py) -> std::unique_ptr<Sprite> {
-        auto s = std::make_unique<Sprite>();
-        const std::string texture = KnightTexture(kind, number);
-        if (!s->Create(px, py, 0, frames, flags, texture)) {
-            LogMessage("intro: knight part %s not shown\n", texture.c_str());
-            return nullptr;
-        }
-        s->SetFrame(frame);
-        return s;
-    };
-    std::unique_ptr<Sprite> horse;
-    {
-        auto h = std::make_unique<AnimatedSprite>();
-        const std::string texture = KnightTexture(KnightPart::Horse, k.Horse);
-        if (h->Create(x, y, 0, 21, 1, flags | kSpriteAnimated, texture)) {
-            h->DefineAnimation(0, 2, {20});
-            h->SetAnimation(0, -1, kAnimLoop);
-            horse = std::move(h);
-        } else {
-            LogMessage("intro: knight part %s not shown\n", texture.c_str());
-        }
-    }
-    const float bx = x - 15 * d, by = y - 25;
-    const float ax = bx + 4 * d, ay = by + 8;
-    auto body = part(KnightPart::Body, k.Armour, 24, 1, bx, by);
-    auto head = part(KnightPart::Head, k.Character, 24, 1, bx, by);
-    auto rightArm = part(KnightPart::RightArm, k.Armour, 3, 2, ax, ay);
-    auto leftArm = part(KnightPart::LeftArm, k.Armour, 5, 2, ax, ay);
-    auto lance = part(KnightPart::Lance, k.Lance, 6, 2, ax - 54 * d, ay - 50);
-    auto shield = part(KnightPart::Shield, k.Shield, 8, 7, ax - 3 * d, ay + 18);
-    // Sprites added earlier are drawn above: the side facing the viewer covers the horse.
-    auto add = [](std::unique_ptr<Sprite>& s) {
-        if (s) Sprites().Add(std::move(s));
-    };
-    if (!mirrored) {
-        for (auto* s : {&rightArm, &lance, &body, &head, &horse, &leftArm, &shield}) add(*s);
-    } else {
-        for (auto* s : {&shield, &leftArm, &body, &head, &horse, &lance, &rightArm}) add(*s);
-    }
-}
-
 void PlayersPanel() {
     const MatchContext& m = Match();
     const ResultRecord& r = *m.Result;
@@ -209,8 +155,8 @@ void PlayersPanel() {
     Centred(475, 235, m.PlayerNames[1].View(), FontId::Yellow);
     Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
     Centred(475, 270, LevelText(r.Knights[1].Level), FontId::White);
-    KnightPortrait(r.Knights[0], 70, 190, false);
-    KnightPortrait(r.Knights[1], static_cast<float>(ScreenWidth - 70), 190, true);
+    AddKnightPortrait(kScreen, r.Knights[0], 70, 190, false);
+    AddKnightPortrait(kScreen, r.Knights[1], static_cast<float>(ScreenWidth - 70), 190, true);
 }
 
 bool IntroScreen::Enter() {

@@ -2,6 +2,7 @@
 
 #include "game/screens/charselect.h"
 #include "game/screens/intro.h"
+#include "game/screens/levelup.h"
 #include "game/screens/opponent.h"
 #include "game/screens/playagain.h"
 #include "game/screens/playback.h"
@@ -11,6 +12,7 @@
 #include "game/screens/send.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
+#include "game/screens/victory.h"
 #include "game/screens/victorycry.h"
 #include "game/shell/gamestate.h"
 
@@ -27,6 +29,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &CharSelectScreenDescriptor(),
         &SendScreenDescriptor(),
         &PlaybackScreenDescriptor(),
+        &VictoryScreenDescriptor(),
+        &LevelUpScreenDescriptor(),
         &PlayAgainScreenDescriptor(),
         &QuitScreenDescriptor(),
         &ProfileCreateScreenDescriptor(),
