@@ -4,6 +4,7 @@
 
 #include "assetgen/canvas.h"
 #include "assetgen/lance.h"
+#include "assetgen/menu_equipment.h"
 #include "assetgen/palette.h"
 #include "assetgen/textures.h"
 #include "assetgen/widgets.h"
@@ -297,6 +298,7 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(Bubble("speechbubble", 300, 72, 0, false));
     out.push_back(Herald(srcDir));
     out.push_back(VolumeStep());
+    AddEquipmentArt(out);
     return out;
 }
 

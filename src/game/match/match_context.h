@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cvdf/records.h"
+#include "game/match/pass_plan.h"
 
 namespace cv {
 
@@ -22,6 +23,9 @@ struct MatchContext {
     int LocalIndex = 0;
     int WinnerIndex = -1;
     std::array<FixedText<64>, 2> PlayerNames;
+    // The passes' aims and shields and the stance as last set; kept for the whole run,
+    // through new games and received files alike.
+    PassPlan Plan;
 
     // As without a received file: type 0, a fresh zeroed Turn, no other record, no
     // reference, no tournament, no player addresses.

@@ -1,5 +1,7 @@
 #include "game/shell/screens.h"
 
+#include "game/screens/actions.h"
+#include "game/screens/equipment.h"
 #include "game/screens/intro.h"
 #include "game/screens/quit.h"
 #include "game/screens/splash.h"
@@ -15,6 +17,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
         &QuitScreenDescriptor(),
+        &EquipmentScreenDescriptor(),
+        &ActionsScreenDescriptor(),
     };
     return screens;
 }
