@@ -16,13 +16,6 @@ namespace {
 
 constexpr int32_t kNormalGame = 8;
 
-std::string ProfilesImage(const cv::Profile& profile) {
-    cv::ProfileStore store;
-    store.Slots[0] = std::make_unique<cv::Profile>(profile);
-    std::vector<uint8_t> image = cv::SerializeProfiles(store);
-    return std::string(image.begin(), image.end());
-}
-
 // A challenge from the rival without a forfeit: Next on the challenged screen is open.
 void WriteChallenge(const std::string& path) {
     cv::ChallengeRecord c;
@@ -48,6 +41,13 @@ std::optional<cv::TurnRecord> ParseTurn(const std::string& hex) {
 }
 
 }  // namespace
+
+std::string ProfilesImage(const cv::Profile& profile) {
+    cv::ProfileStore store;
+    store.Slots[0] = std::make_unique<cv::Profile>(profile);
+    std::vector<uint8_t> image = cv::SerializeProfiles(store);
+    return std::string(image.begin(), image.end());
+}
 
 cv::Profile LocalProfile() {
     cv::Profile p = cv::Profile::NewDefault();
@@ -89,12 +89,17 @@ std::optional<cv::TurnRecord> GameRun::Turn(size_t index) const {
     return index < turns.size() ? ParseTurn(turns[index]) : std::nullopt;
 }
 
-GameRun ToEquipment(const std::string& name, const std::optional<cv::Profile>& profile,
+GameRun ToEquipment(const std::string& name, const cv::Profile& profile,
+                    const std::string& script) {
+    return ToEquipment(name, ProfilesImage(profile), script);
+}
+
+GameRun ToEquipment(const std::string& name, const std::optional<std::string>& profilesImage,
                     const std::string& script, const std::string& installDir,
                     const std::string& titlesScript) {
     GameRun run;
     run.dir = cvtest::TempDir("equipment_" + name);
-    if (profile) cvtest::WriteFile(run.dir + "profiles.cfg", ProfilesImage(*profile));
+    if (profilesImage) cvtest::WriteFile(run.dir + "profiles.cfg", *profilesImage);
     WriteChallenge(run.dir + "received.cvdft");
     const std::string full =
         "wait 160\nclick left 100 150\nwait 25\n" + titlesScript + script + "quit\nwait 2\n";

@@ -33,12 +33,18 @@ struct GameRun {
     std::optional<cv::TurnRecord> Turn(size_t index) const;
 };
 
+// "profiles.cfg" holding this one profile.
+std::string ProfilesImage(const cv::Profile& profile);
+
 // From the start to the equipment screen, then `script` (a quit is added).
+// profilesImage: the profiles file as it stands; none: no profiles file at all.
 // installDir: a modded installation (see ModdedInstall).
 GameRun ToEquipment(
-    const std::string& name, const std::optional<cv::Profile>& profile, const std::string& script,
-    const std::string& installDir = CV_BASE_DIR,
+    const std::string& name, const std::optional<std::string>& profilesImage,
+    const std::string& script, const std::string& installDir = CV_BASE_DIR,
     const std::string& titlesScript = "press buttonOne\nwait 8\npress buttonTwo\nwait 8\n");
+
+GameRun ToEquipment(const std::string& name, const cv::Profile& profile, const std::string& script);
 
 // An installation (the rest linked) whose GUI file `file` is the shipped one with each
 // of `replace`'s texts replaced.

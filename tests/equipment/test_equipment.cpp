@@ -159,6 +159,26 @@ TEST(Equipment, NoProfileShowsNoKnightAndSavesNothing) {
     EXPECT_FALSE(cvtest::FileExists(run.dir + "profiles.cfg"));
 }
 
+TEST(Equipment, OutsizedFiguresStayInsideTheWindow) {
+    // Figures of 255 from the scheduler: bars run to the window's edge and no further; an
+    // item name that fills its 64 bytes without a terminator is shown cut.
+    cv::Profile p = eqtest::LocalProfile();
+    p.Attributes = {255, 255, 255, 255};
+    for (auto& kind : p.Equipment) kind[0].Figures = {255, 255, 255, 255};
+    std::string image = eqtest::ProfilesImage(p);
+    constexpr size_t kLanceName = 8 + 64 + 64 + 4;  // count, current, addresses, number
+    image.replace(kLanceName, 64, std::string(64, 'X'));
+    GameRun run = eqtest::ToEquipment("outsized", image,
+                                      "wait 10\nmove 294 100\nwait 400\nscreenshot outsized\n");
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_EQ(run.r.err.find("DX Error"), std::string::npos) << run.r.err;
+    EXPECT_EQ(run.log.find("DX Error"), std::string::npos) << run.log;
+    Frame f = Load(run, "outsized");
+    EXPECT_EQ(f.At(699, 271), kGreen);  // defence 573
+    EXPECT_EQ(f.At(699, 206), kRed);    // the knight's load 765 / 2 against 255
+    eqtest::KeepFrame(run, "outsized", "equipment_outsized");
+}
+
 // --- the actions screen ---
 
 TEST(Actions, ShieldFoldsInwardsAndMarkersSitOnTheirCells) {
@@ -306,7 +326,7 @@ TEST(Actions, AModdedFileWithFewerBoxesIsSafe) {
         "few_boxes", "actions.brc",
         {removed("stance1"), removed("stance2"), removed("pass2"), removed("pass3")});
     GameRun run = eqtest::ToEquipment(
-        "few_boxes", eqtest::LocalProfile(),
+        "few_boxes", eqtest::ProfilesImage(eqtest::LocalProfile()),
         std::string(kToActions) + SetPass(0, 1, 1) + SetPass(1, 2, 2) + "press stance0\nwait 8\n" +
             "press buttonOne\nwait 8\npress buttonTwo\nwait 8\ndump-gui\n",
         install);
