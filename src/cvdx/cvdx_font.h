@@ -184,6 +184,8 @@ public:
     bool Remove(const TextItem* item);
     int Count() const { return static_cast<int>(items_.size()); }
 
+    // Every item, oldest first.
+    const std::vector<std::unique_ptr<TextItem>>& Items() const { return items_; }
     // Enumeration, newest first.
     void Rewind() { cursor_ = 0; }
     TextItem* Next();

@@ -12,7 +12,6 @@
 
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
-#include "platform/platform.h"
 
 namespace cv {
 namespace {
@@ -449,28 +448,6 @@ int WriteWholeFile(std::span<const uint8_t> data, const std::string& path) {
     // A failed close can mean the data never reached the disk.
     if (::close(fd) != 0) return 0;
     return static_cast<int>(done);
-}
-
-int OpenDocument(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return 1;
-    if (!platform::Installed()) return 1;
-    return platform::Get().OpenWithDesktop(path) ? 0 : 1;
-}
-
-bool IsWebAddress(std::string_view address) {
-    std::string head = LowerCase(address.substr(0, 8));
-    size_t prefix = head.rfind("https://", 0) == 0 ? 8 : head.rfind("http://", 0) == 0 ? 7 : 0;
-    if (prefix == 0 || address.size() <= prefix) return false;
-    for (unsigned char c : address)
-        if (c < 0x20 || c > 0x7E) return false;
-    return true;
-}
-
-int OpenWebPage(const std::string& address) {
-    if (!IsWebAddress(address)) return 1;
-    if (!platform::Installed()) return 1;
-    return platform::Get().OpenWithDesktop(address) ? 0 : 1;
 }
 
 }  // namespace cv

@@ -1,5 +1,5 @@
 // Resource archives ("CVA01a" files), the file set that archives and loose files are
-// loaded into, whole-file helpers, and the desktop openers behind the GUI's actions.
+// loaded into, and the whole-file helpers.
 //
 // Archive layout: "CVA01a", a space, then entries "NAME SIZE DATA " (SIZE in decimal
 // ASCII, DATA exactly SIZE bytes of anything), then the byte 0xFF. No directory, no
@@ -140,17 +140,5 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int* 
 // Creates or truncates path and writes data; returns the number of bytes written (less
 // than data.size() when writing failed), 0 when the file cannot be created.
 int WriteWholeFile(std::span<const uint8_t> data, const std::string& path);
-
-// Opens a file with the desktop's program for it. 0 on success, 1 on failure (the file
-// does not exist, or the desktop could not open it).
-int OpenDocument(const std::string& path);
-
-// True when address is one OpenWebPage will hand on: "http://" or "https://" (any case)
-// followed by at least one more character, all printable ASCII.
-bool IsWebAddress(std::string_view address);
-
-// Opens an http or https address in the desktop's web browser. 0 on success, 1 on
-// failure (the address is refused, or the desktop could not open it).
-int OpenWebPage(const std::string& address);
 
 }  // namespace cv

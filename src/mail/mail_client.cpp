@@ -18,6 +18,7 @@
 #include "cvutil/cvu_paths.h"
 #include "mail/mail_picker.h"
 #include "mail/mail_transport.h"
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -88,7 +89,7 @@ bool ParseTransport(const std::string& name, MailTransport& out) {
 // A settings path: "~/" is the home folder, a relative path is inside the user directory.
 std::string SettingPath(const std::string& value) {
     std::string v = Trim(value);
-    if (v.rfind("~/", 0) == 0) return platform::GetEnv("HOME") + v.substr(1);
+    if (v.rfind("~/", 0) == 0) return os::GetEnv("HOME") + v.substr(1);
     if (!v.empty() && v[0] != '/') return UserDir() + v;
     return v;
 }
@@ -148,9 +149,9 @@ bool ReadSecretFile(const std::string& path, std::string& secret) {
 }
 
 std::string FindSendmail(const std::string& configured) {
-    if (!configured.empty()) return platform::ProgramOnPath(configured) ? configured : "";
+    if (!configured.empty()) return os::ProgramOnPath(configured) ? configured : "";
     for (const char* candidate : {"sendmail", "/usr/sbin/sendmail", "/usr/lib/sendmail"})
-        if (platform::ProgramOnPath(candidate)) return candidate;
+        if (os::ProgramOnPath(candidate)) return candidate;
     return "";
 }
 
@@ -223,6 +224,17 @@ std::string FileStem(const platform::CalendarTime& t, const MailTag& tag) {
     std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d-%s-%ld", t.year, t.month, t.day,
                   t.hour, t.minute, t.second, kind.c_str(), static_cast<long>(tag.gameReference));
     return buf;
+}
+
+// A file name from a fixed Message-ID: its letters, digits, '.' and '-' (the '@' and
+// the brackets dropped); empty when the tag has none.
+std::string StableFileName(const std::string& messageId) {
+    std::string name;
+    for (char c : messageId)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') name += c;
+        else if (c == '@') name += '_';
+    while (!name.empty() && name[0] == '.') name.erase(0, 1);
+    return name.substr(0, 200);
 }
 
 std::string SafeFileName(const std::string& name) {
@@ -298,10 +310,9 @@ bool StartMail(const MailConfig& config) {
             "or %s\n",
             kSmtpPasswordEnv);
     if (t == MailTransport::Auto) {
-        bool session =
-            !platform::GetEnv("DISPLAY").empty() || !platform::GetEnv("WAYLAND_DISPLAY").empty();
-        t = (!c.headless && session && platform::ProgramOnPath(c.composer)) ? MailTransport::Desktop
-                                                                            : MailTransport::Outbox;
+        bool session = !os::GetEnv("DISPLAY").empty() || !os::GetEnv("WAYLAND_DISPLAY").empty();
+        t = (!c.headless && session && os::ProgramOnPath(c.composer)) ? MailTransport::Desktop
+                                                                      : MailTransport::Outbox;
     }
     if (!MakeFolder(c.sentDir))
         return StartFailed("Cannot create the mail folder " + c.sentDir + ".");
@@ -309,7 +320,7 @@ bool StartMail(const MailConfig& config) {
     std::string target;
     switch (t) {
         case MailTransport::Desktop:
-            if (!platform::ProgramOnPath(c.composer)) {
+            if (!os::ProgramOnPath(c.composer)) {
                 LogMessage("Mail: %s is not there\n", c.composer.c_str());
                 return StartFailed(kNoClient);
             }
@@ -336,7 +347,7 @@ bool StartMail(const MailConfig& config) {
                 if (!c.smtpPasswordFile.empty()) {
                     if (!ReadSecretFile(c.smtpPasswordFile, g.password)) return StartFailed("");
                 } else {
-                    g.password = platform::GetEnv(kSmtpPasswordEnv);
+                    g.password = os::GetEnv(kSmtpPasswordEnv);
                     if (g.password.empty())
                         return StartFailed(std::string("No password for the SMTP login: set "
                                                        "SmtpPasswordFile or ") +
@@ -409,8 +420,10 @@ bool SendMail(const OutgoingMail& mail) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", utc.year, utc.month, utc.day,
                   utc.hour, utc.minute, utc.second);
-    m.messageId =
-        std::string("<") + stamp + "." + RandomHex(16) + from.substr(from.find('@')) + ">";
+    m.messageId = mail.tag.messageId.empty()
+                      ? std::string("<") + stamp + "." + RandomHex(16) +
+                            from.substr(from.find('@')) + ">"
+                      : mail.tag.messageId;
     m.hasAttachment = mail.hasAttachment;
     if (mail.hasAttachment) {
         m.attachment = mail.attachment;
@@ -419,7 +432,11 @@ bool SendMail(const OutgoingMail& mail) {
     std::string eml = BuildMimeMessage(m);
 
     std::string stem = FileStem(local, mail.tag);
-    std::string sentName = UniqueFileName(c.sentDir, stem, ".eml");
+    std::string fixedName = StableFileName(mail.tag.messageId);
+    auto nameIn = [&](const std::string& folder, const std::string& s) {
+        return fixedName.empty() ? UniqueFileName(folder, s, ".eml") : fixedName + ".eml";
+    };
+    std::string sentName = nameIn(c.sentDir, stem);
     std::string detail;
     bool kept = DeliverToFolder(c.sentDir, sentName, eml, detail);
     if (!kept) LogMessage("Mail: cannot keep a copy: %s\n", detail.c_str());
@@ -428,8 +445,7 @@ bool SendMail(const OutgoingMail& mail) {
     bool ok = false;
     switch (g.transport) {
         case MailTransport::Outbox:
-            ok = DeliverToFolder(c.outboxDir, UniqueFileName(c.outboxDir, stem, ".eml"), eml,
-                                 detail);
+            ok = DeliverToFolder(c.outboxDir, nameIn(c.outboxDir, stem), eml, detail);
             break;
         case MailTransport::Sendmail:
             ok = DeliverSendmail(g.sendmailProgram, eml, detail);

@@ -64,6 +64,10 @@ struct MailTag {
     int32_t gameReference = 0;
     std::string fromAddress;  // used when the settings name no From address
     std::string fromName;
+    // Empty: a new Message-ID for every mail. Set ("<...@...>"): the mail keeps it, and
+    // its folder copies are named after it and replaced when it is sent again, so a
+    // sender that retries after a crash never leaves two copies of one message.
+    std::string messageId;
 };
 
 // One outgoing mail. The attachment is taken as these bytes: what is sent is exactly

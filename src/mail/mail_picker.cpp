@@ -1,6 +1,7 @@
 #include "mail/mail_picker.h"
 
 #include "cvutil/cvu_log.h"
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -34,11 +35,11 @@ DialogProgram FindDialogProgram(const std::string& configured) {
     };
     if (!configured.empty()) {
         DialogKind kind = kindOf(configured);
-        if (kind != DialogKind::None && platform::ProgramOnPath(configured)) d = {kind, configured};
+        if (kind != DialogKind::None && os::ProgramOnPath(configured)) d = {kind, configured};
         return d;
     }
     for (const char* name : {"zenity", "kdialog"}) {
-        if (platform::ProgramOnPath(name)) return {kindOf(name), name};
+        if (os::ProgramOnPath(name)) return {kindOf(name), name};
     }
     return d;
 }
@@ -96,7 +97,7 @@ DialogOutcome RunAddressDialog(const DialogProgram& dialog,
         return outcome;
     }
     std::string output;
-    int status = platform::RunProgram(argv, input.empty() ? nullptr : &input, &output);
+    int status = os::RunProgram(argv, input.empty() ? nullptr : &input, &output);
     if (status == 1) {
         outcome.kind = DialogOutcome::Cancelled;
     } else if (status != 0) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -88,7 +89,7 @@ bool DeliverSendmail(const std::string& program, const std::string& message, std
         if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
         local += message[i];
     }
-    int status = platform::RunProgram({program, "-t", "-oi"}, &local);
+    int status = os::RunProgram({program, "-t", "-oi"}, &local);
     if (status != 0) {
         detail = status < 0 ? program + " could not be started"
                             : program + " ended with status " + std::to_string(status);
@@ -120,7 +121,7 @@ bool DeliverDesktop(const std::string& composer, const std::string& handoffFolde
         argv.push_back(path);
     }
     argv.push_back(recipient);
-    int status = platform::RunProgram(argv);
+    int status = os::RunProgram(argv);
     if (status != 0) {
         detail = status < 0 ? composer + " could not be started"
                             : composer + " ended with status " + std::to_string(status);

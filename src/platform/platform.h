@@ -105,7 +105,8 @@ public:
     virtual void UnlockAudio() = 0;
     virtual void CloseAudio() = 0;
 
-    // Opens a file or an http(s) address with the desktop's opener, without a shell.
+    // Opens a checked file or http(s) address (os::IsOpenableTarget) with the desktop's
+    // opener, without a shell.
     virtual bool OpenWithDesktop(const std::string& target) = 0;
 
 private:
@@ -119,22 +120,6 @@ void Install(std::unique_ptr<Platform> backend);
 void Uninstall();
 
 std::unique_ptr<Platform> CreateDesktopPlatform();
-
-// A file path, or an http or https address of printable characters not starting with
-// '-'; anything else is refused by OpenWithDesktop.
-bool IsOpenableTarget(const std::string& target);
-
-// Directory holding the running executable, with a trailing '/'.
-std::string ExecutableDir();
-// Environment variable or empty.
-std::string GetEnv(const char* name);
-
-// Runs program with arguments (no shell) and waits; returns its exit status, or -1 when
-// it could not be started. stdinData, when given, is written to its standard input.
-int RunProgram(const std::vector<std::string>& argv, const std::string* stdinData = nullptr,
-               std::string* stdoutData = nullptr);
-// True when an executable of this name is on PATH.
-bool ProgramOnPath(const std::string& name);
 
 // Raised by SIGTERM and SIGINT; the main loop polls it.
 void InstallTerminationHandlers();

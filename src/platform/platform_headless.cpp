@@ -5,20 +5,25 @@
 #include <fstream>
 
 #include "cvutil/cvu_log.h"
+#include "osutil/osutil.h"
 #include "platform/pixel_layout.h"
 
 namespace cv::platform {
 
 HeadlessPlatform::HeadlessPlatform() : keys_(kScancodeCount, 0) {}
 
-HeadlessPlatform::~HeadlessPlatform() { CloseAudio(); }
+HeadlessPlatform::~HeadlessPlatform() {
+    CloseAudio();
+}
 
 int HeadlessPlatform::CreateGameWindow(const std::string&, int, int) {
     window_ = true;
     return 0;
 }
 
-void HeadlessPlatform::DestroyGameWindow() { window_ = false; }
+void HeadlessPlatform::DestroyGameWindow() {
+    window_ = false;
+}
 
 void HeadlessPlatform::DesktopSize(int& width, int& height) {
     width = 1920;
@@ -67,8 +72,7 @@ void HeadlessPlatform::WaitEvent(int timeoutMs) {
     counter_ = to;
 }
 
-bool HeadlessPlatform::OpenDisplay(int width, int height, PixelLayout layout, int,
-                                   std::string&) {
+bool HeadlessPlatform::OpenDisplay(int width, int height, PixelLayout layout, int, std::string&) {
     displayWidth_ = width;
     displayHeight_ = height;
     layout_ = layout;
@@ -78,8 +82,9 @@ bool HeadlessPlatform::OpenDisplay(int width, int height, PixelLayout layout, in
 void HeadlessPlatform::Present(const void* pixels, int pitch) {
     if (!pixels || pitch <= 0 || displayHeight_ <= 0) return;
     framePitch_ = pitch;
-    frame_.assign(static_cast<const uint8_t*>(pixels),
-                  static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * displayHeight_);
+    frame_.assign(
+        static_cast<const uint8_t*>(pixels),
+        static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * displayHeight_);
 }
 
 bool HeadlessPlatform::LastFrameRgb(std::vector<uint8_t>& rgb, int& width, int& height) const {
@@ -132,10 +137,14 @@ void HeadlessPlatform::SetFocus(bool focused) {
 
 static const char* ButtonName(MsgResult r) {
     switch (r) {
-        case MsgResult::Ok: return "ok";
-        case MsgResult::Cancel: return "cancel";
-        case MsgResult::Yes: return "yes";
-        case MsgResult::No: return "no";
+        case MsgResult::Ok:
+            return "ok";
+        case MsgResult::Cancel:
+            return "cancel";
+        case MsgResult::Yes:
+            return "yes";
+        case MsgResult::No:
+            return "no";
     }
     return "ok";
 }
@@ -172,8 +181,7 @@ bool HeadlessPlatform::GetClipboardText(std::string& utf8) {
     return !clipboard_.empty();
 }
 
-bool HeadlessPlatform::OpenAudio(int rate, AudioCallback callback, void* user,
-                                 std::string& error) {
+bool HeadlessPlatform::OpenAudio(int rate, AudioCallback callback, void* user, std::string& error) {
     if (noAudio_) {
         error = "No sound device";
         return false;
@@ -229,7 +237,7 @@ void HeadlessPlatform::CloseAudio() {
 }
 
 bool HeadlessPlatform::OpenWithDesktop(const std::string& target) {
-    if (!IsOpenableTarget(target)) return false;
+    if (!os::IsOpenableTarget(target)) return false;
     // Nothing is launched in a headless run; the request is recorded and traced.
     opened_.push_back(target);
     Trace("open: %s\n", target.c_str());

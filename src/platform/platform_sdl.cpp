@@ -4,14 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "cvutil/cvu_log.h"
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv::platform {
@@ -20,12 +20,18 @@ namespace {
 
 Uint32 SdlFormatOf(PixelLayout layout) {
     switch (layout) {
-        case PixelLayout::RGB32: return SDL_PIXELFORMAT_RGB888;
-        case PixelLayout::BGR32: return SDL_PIXELFORMAT_BGR888;
-        case PixelLayout::RGB565: return SDL_PIXELFORMAT_RGB565;
-        case PixelLayout::BGR565: return SDL_PIXELFORMAT_BGR565;
-        case PixelLayout::RGB555: return SDL_PIXELFORMAT_RGB555;
-        case PixelLayout::BGR555: return SDL_PIXELFORMAT_BGR555;
+        case PixelLayout::RGB32:
+            return SDL_PIXELFORMAT_RGB888;
+        case PixelLayout::BGR32:
+            return SDL_PIXELFORMAT_BGR888;
+        case PixelLayout::RGB565:
+            return SDL_PIXELFORMAT_RGB565;
+        case PixelLayout::BGR565:
+            return SDL_PIXELFORMAT_BGR565;
+        case PixelLayout::RGB555:
+            return SDL_PIXELFORMAT_RGB555;
+        case PixelLayout::BGR555:
+            return SDL_PIXELFORMAT_BGR555;
     }
     return SDL_PIXELFORMAT_RGB888;
 }
@@ -41,7 +47,6 @@ void SDLCALL AudioTrampoline(void* userdata, Uint8* stream, int len) {
     if (bridge->callback)
         bridge->callback(bridge->user, reinterpret_cast<int16_t*>(stream), len / 2);
 }
-
 
 // A modal box blocks the thread that shows it, and SIGTERM must still end the game at
 // once. So the box is shown by a child process in a process group of its own, while
@@ -79,7 +84,9 @@ int ShowBoxInChild(const SDL_MessageBoxData& box) {
     return WEXITSTATUS(status);
 }
 
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 class SdlPlatform : public Platform {
 public:
@@ -131,19 +138,36 @@ public:
         SDL_Event e;
         if (!SDL_PollEvent(&e)) return false;
         switch (e.type) {
-            case SDL_QUIT: sink.OnWindowGone(); break;
+            case SDL_QUIT:
+                sink.OnWindowGone();
+                break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: sink.OnCloseBox(); break;
-                    case SDL_WINDOWEVENT_MINIMIZED: sink.OnMinimised(true); break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        sink.OnCloseBox();
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        sink.OnMinimised(true);
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN: sink.OnMinimised(false); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocus(false); break;
-                    case SDL_WINDOWEVENT_MOVED: KeepOnDesktop(); break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        sink.OnMinimised(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        sink.OnFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        sink.OnFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        KeepOnDesktop();
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: damaged_ = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        damaged_ = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -162,7 +186,8 @@ public:
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return true;
     }
@@ -213,7 +238,7 @@ public:
         // desktop we tried, and avoids GL rasterisers that run on the CPU (llvmpipe), so
         // it is the default; CV_RENDERER=accelerated asks for the GPU instead.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        bool accelerated = GetEnv("CV_RENDERER") == "accelerated";
+        bool accelerated = os::GetEnv("CV_RENDERER") == "accelerated";
         if (accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -235,7 +260,8 @@ public:
         // An unchanged frame is not sent again unless the window lost its contents.
         size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height_);
         const uint8_t* p = static_cast<const uint8_t*>(pixels);
-        if (!damaged_ && lastFrame_.size() == bytes && std::memcmp(lastFrame_.data(), p, bytes) == 0)
+        if (!damaged_ && lastFrame_.size() == bytes &&
+            std::memcmp(lastFrame_.data(), p, bytes) == 0)
             return;
         lastFrame_.assign(p, p + bytes);
         damaged_ = false;
@@ -290,7 +316,9 @@ public:
         const Uint32 ret = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
         const Uint32 esc = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         switch (buttons) {
-            case MsgButtons::Ok: add(MsgResult::Ok, "OK", ret | esc); break;
+            case MsgButtons::Ok:
+                add(MsgResult::Ok, "OK", ret | esc);
+                break;
             case MsgButtons::OkCancel:
                 add(MsgResult::Ok, "OK", ret);
                 add(MsgResult::Cancel, "Cancel", esc);
@@ -378,8 +406,7 @@ public:
     }
 
     bool OpenWithDesktop(const std::string& target) override {
-        if (!IsOpenableTarget(target)) return false;
-        return RunProgram({"xdg-open", target}) == 0;
+        return os::LaunchDesktopOpener(target);
     }
 
 private:
@@ -415,19 +442,8 @@ private:
 
 }  // namespace
 
-bool IsOpenableTarget(const std::string& target) {
-    if (target.empty() || target[0] == '-') return false;
-    for (unsigned char c : target)
-        if (c < 0x20 || c == 0x7F) return false;
-    size_t colon = target.find(':');
-    size_t slash = target.find('/');
-    bool hasScheme = colon != std::string::npos && (slash == std::string::npos || colon < slash);
-    if (!hasScheme) return true;  // a plain file path
-    std::string scheme = target.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
-    return scheme == "http" || scheme == "https";
+std::unique_ptr<Platform> CreateDesktopPlatform() {
+    return std::make_unique<SdlPlatform>();
 }
-
-std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<SdlPlatform>(); }
 
 }  // namespace cv::platform

@@ -12,32 +12,34 @@ namespace {
 // How hard each cell of the aiming grid is to hit, in rating units: a lance of aim A hits
 // cell c with the chance A / (A + difficulty). The head and the edges are hard to reach.
 constexpr std::array<int32_t, kGridCells> kCellDifficulty = {
-    10, 7, 7, 10,  //
-    6,  3, 3, 6,   //
-    6,  3, 3, 6,   //
-    9,  6, 6, 9,
+    11, 10, 10, 11,  //
+    6,  4,  4,  6,   //
+    5,  3,  3,  5,   //
+    6,  4,  4,  6,
 };
 // How much of a blow's force each cell takes, in percent: the head most, the legs least.
 constexpr std::array<int32_t, kGridCells> kCellForce = {
-    115, 130, 130, 115,  //
-    100, 110, 110, 100,  //
-    90,  100, 100, 90,   //
-    75,  85,  85,  75,
+    120, 125, 125, 120,  //
+    105, 110, 110, 105,  //
+    95,  105, 105, 95,   //
+    90,  100, 100, 90,
 };
 constexpr int32_t kShieldPercent = 45;  // a blow on the shield keeps this much
-constexpr int32_t kImpactScale = 250;   // impact = 250 x P / (P + D) x cell x roll
+constexpr int32_t kImpactScale = 260;   // impact = 260 x P / (P + D) x cell x roll
 constexpr int32_t kForceScale = 5;      // force (spark) = 5 x power x cell x roll
-constexpr int32_t kRollLow = 75;        // the roll of a blow: 75 to 125 percent
-constexpr int32_t kRollSpan = 51;
+constexpr int32_t kRollLow = 70;        // the roll of a blow: 70 to 130 percent
+constexpr int32_t kRollSpan = 61;
 constexpr int32_t kChanceMin = 50;  // per mille: every aim may miss or hit
 constexpr int32_t kChanceMax = 950;
-constexpr int32_t kStaminaPerLoss = 8;    // one stamina per 8 impact (rounded up)
+constexpr int32_t kStaminaPerLoss = 9;    // one stamina per 9 impact (rounded up)
 constexpr int32_t kHitEffectImpact = 15;  // an effect's blow strikes this much harder
 constexpr int32_t kSparkVisible = 70;     // the playback shows sparks and effects from here
 constexpr int32_t kUnhorse = 100;
 constexpr int32_t kImpaleAbove = 150;
 constexpr int32_t kImpactMax = 250;
-constexpr uint8_t kImpaleStamina = 5;  // the impaler keeps at least this much
+constexpr uint8_t kImpaleStamina = 5;      // the impaler keeps at least this much
+constexpr int32_t kExperiencePercent = 1;  // per level above the opponent, on every rating
+constexpr int32_t kExperienceLevels = 10;  // counted up to this many levels
 
 // Draw streams; a draw's counter is always 0, the stream names pass, rider and purpose.
 enum Purpose : uint64_t { kDrawHit = 0, kDrawRoll = 1 };
@@ -110,12 +112,21 @@ Blow RideBlow(const CounterRandom& rng, int pass, int a, const Rider& attacker,
     const int aimCell = attacker.entry.LanceAim[pass];
     const int stanceA = attacker.entry.Stance[pass];
     const int stanceV = victim.entry.Stance[pass];
-    const int64_t aim = int64_t{attacker.ratings.aim.scaled} * StanceAttackFifths(stanceA) / 5;
-    const int64_t power = int64_t{attacker.ratings.power.scaled} * StanceAttackFifths(stanceA) / 5;
+    // The more experienced knight rides better than his ratings: 1 % a level of difference.
+    const int32_t edge = std::clamp(int32_t{attacker.entry.Level} - int32_t{victim.entry.Level},
+                                    -kExperienceLevels, kExperienceLevels) *
+                         kExperiencePercent;
+    const int64_t aim =
+        int64_t{attacker.ratings.aim.scaled} * StanceAttackFifths(stanceA) * (100 + edge) / 500;
+    const int64_t power =
+        int64_t{attacker.ratings.power.scaled} * StanceAttackFifths(stanceA) * (100 + edge) / 500;
     const int64_t defence =
-        int64_t{victim.ratings.defence.scaled} * StanceDefenceFifths(stanceV) / 5;
+        int64_t{victim.ratings.defence.scaled} * StanceDefenceFifths(stanceV) * (100 - edge) / 500;
 
-    const int64_t difficulty = int64_t{kCellDifficulty[aimCell]} * kRatingScale;
+    // A guarding knight is harder to reach, an attacking one easier: his stance's defence
+    // factor scales the cell's difficulty.
+    const int64_t difficulty =
+        int64_t{kCellDifficulty[aimCell]} * kRatingScale * StanceDefenceFifths(stanceV) / 5;
     const int64_t chance =
         std::clamp<int64_t>(aim * 1000 / (aim + difficulty), kChanceMin, kChanceMax);
     if (rng.Below(Stream(pass, a, kDrawHit), 0, 1000) >= chance) return b;

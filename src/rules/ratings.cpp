@@ -105,7 +105,7 @@ Ratings ApplyStance(const Ratings& ratings, int stance) {
 }
 
 uint8_t StartStamina(const Attributes& attributes) {
-    return static_cast<uint8_t>(std::min(40, 10 + attributes[2] / 4));
+    return static_cast<uint8_t>(std::min(60, 20 + attributes[2] / 2));
 }
 
 uint8_t RideSpeed(const Loadout& items) {

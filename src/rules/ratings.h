@@ -103,7 +103,7 @@ double StanceDefenceFactor(int stance);
 // 0 to 2 (none chosen yet) leaves them as they are.
 Ratings ApplyStance(const Ratings& ratings, int stance);
 
-// Stamina at the start of a match, the stamina pips drawn: 10 + endurance / 4, at most 40.
+// Stamina at the start of a match, the stamina pips drawn: 20 + endurance / 2, at most 60.
 uint8_t StartStamina(const Attributes& attributes);
 // The horse's speed in the playback (world units per tick): 10 + HorseSpeed / 2, whole
 // units, at most 40. Never below 10, so the playback's ride always moves.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "osutil/osutil.h"
 #include "support/run_game.h"
 
 namespace {
@@ -25,7 +25,7 @@ ToolRun Cva(const std::vector<std::string>& args) {
     std::vector<std::string> argv{kCva};
     argv.insert(argv.end(), args.begin(), args.end());
     ToolRun r;
-    r.code = cv::platform::RunProgram(argv, nullptr, &r.out);
+    r.code = cv::os::RunProgram(argv, nullptr, &r.out);
     return r;
 }
 

@@ -7,7 +7,6 @@
 
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_namekey.h"
-#include "platform/platform_headless.h"
 #include "support/run_game.h"
 
 namespace cv {
@@ -337,50 +336,6 @@ TEST(WholeFile, RefusesTwoGigabytes) {
     EXPECT_EQ(set.ReadArchive(path, &report), 0);
     EXPECT_EQ(report.status, ArchiveStatus::EmptyName);  // read as an archive, not refused
     ::unlink(path.c_str());
-}
-
-// A desktop whose opener always fails.
-class FailingOpener : public platform::HeadlessPlatform {
-public:
-    bool OpenWithDesktop(const std::string&) override { return false; }
-};
-
-TEST(Openers, WebPagesAndDocuments) {
-    auto owned = std::make_unique<platform::HeadlessPlatform>();
-    auto* headless = owned.get();
-    platform::Install(std::move(owned));
-    struct Case {
-        const char* address;
-        int result;
-    };
-    const Case cases[] = {
-        {"http://example.org/", 0},
-        {"HTTPS://example.org/a?b=c", 0},
-        {"https://", 1},
-        {"ftp://example.org/", 1},
-        {"file:///etc/passwd", 1},
-        {"-http://x", 1},
-        {"http://x/\nrm", 1},
-        {"http://x/\x7F", 1},
-        {"http://x/\xC3\xA9", 1},
-        {"", 1},
-        {"javascript:alert(1)", 1},
-        {"www.example.org", 1},
-    };
-    for (const auto& c : cases) EXPECT_EQ(OpenWebPage(c.address), c.result) << c.address;
-    EXPECT_EQ(headless->OpenedTargets(),
-              (std::vector<std::string>{"http://example.org/", "HTTPS://example.org/a?b=c"}));
-
-    std::string dir = cvtest::TempDir("openers");
-    WriteRaw(dir + "readme.txt", "hi");
-    EXPECT_EQ(OpenDocument(dir + "readme.txt"), 0);
-    EXPECT_EQ(OpenDocument(dir + "missing.txt"), 1);
-
-    platform::Install(std::make_unique<FailingOpener>());
-    EXPECT_EQ(OpenWebPage("http://example.org/"), 1);
-    EXPECT_EQ(OpenDocument(dir + "readme.txt"), 1);
-    platform::Uninstall();
-    EXPECT_EQ(OpenWebPage("http://example.org/"), 1);
 }
 
 }  // namespace

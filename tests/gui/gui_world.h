@@ -25,6 +25,7 @@
 #include "game/shell/guitools.h"
 #include "game/shell/script.h"
 #include "game/shell/tiltmatch.h"
+#include "game/shell/world.h"
 #include "platform/platform_headless.h"
 #include "support/hooked_screen.h"
 #include "support/run_game.h"
@@ -94,14 +95,7 @@ public:
         std::filesystem::create_directories(base_ + "brc");
     }
     ~GuiWorld() {
-        LeaveCurrentScreen();
-        UnregisterAllGameStates();
-        ReleaseLeftScreens();
-        TheGui().Clear();
-        Texts().Clear();
-        Sprites().Clear();
-        Cursors().DestroyAll();
-        Textures().FreeAll();
+        ResetGameWorld();
         CVDX_FreeInput();
         CVDX_FreeDDraw();
         platform::Get().DestroyGameWindow();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 #include "support/run_game.h"
 
@@ -94,8 +95,7 @@ std::string ParsedMail::Header(const std::string& header) const {
 ParsedMail ParseMail(const std::string& emlPath) {
     ParsedMail m;
     std::string out;
-    int status =
-        cv::platform::RunProgram({Python(), HelperPath("parse_eml.py"), emlPath}, nullptr, &out);
+    int status = cv::os::RunProgram({Python(), HelperPath("parse_eml.py"), emlPath}, nullptr, &out);
     if (status != 0) return m;
     std::istringstream in(out);
     std::string kind;

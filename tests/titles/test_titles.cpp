@@ -16,193 +16,24 @@
 #include "game/screens/intro.h"
 #include "game/shell/envelope.h"
 #include "support/run_game.h"
+#include "support/screen_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cvtest;
 
-constexpr int32_t kNormalGame = 8;
-constexpr int32_t kTournamentGame = 11;
 constexpr const char* kLocal = "knight@here.example";
 constexpr const char* kRival = "rival@there.example";
-
-// --- fixtures ---
-
-struct ProfileEntry {
-    std::string email, alias;
-};
-
-std::string ProfilesImage(const std::vector<ProfileEntry>& entries) {
-    cv::ProfileStore store;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        auto p = std::make_unique<cv::Profile>(cv::Profile::NewDefault());
-        p->Email.Set(entries[i].email);
-        p->Alias.Set(entries[i].alias);
-        store.Slots[i] = std::move(p);
-    }
-    std::vector<uint8_t> image = cv::SerializeProfiles(store);
-    return std::string(image.begin(), image.end());
-}
-
-template <size_t N>
-std::vector<uint8_t> Vec(const std::array<uint8_t, N>& a) {
-    return std::vector<uint8_t>(a.begin(), a.end());
-}
-
-struct Received {
-    int32_t gameId = kNormalGame;
-    std::string player0, player1;
-    std::vector<uint8_t> gameData;
-    std::optional<int32_t> queued = std::nullopt;  // a chunk 3 with this challenges-queued count
-};
-
-Received File(int32_t gameId, const std::string& player0, const std::string& player1,
-              std::vector<uint8_t> gameData, std::optional<int32_t> queued = std::nullopt) {
-    return Received{gameId, player0, player1, std::move(gameData), queued};
-}
-
-void WriteReceived(const std::string& path, const Received& r) {
-    cv::ChunkFile f;
-    auto info = cv::BuildFileInfo(r.gameId, "notice", 77, r.player0, r.player1);
-    f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
-    f.AddChunk(cv::kChunkGameData, 1, static_cast<uint32_t>(r.gameData.size()), r.gameData.data());
-    if (r.queued) {
-        std::vector<uint8_t> conf(cv::kConfirmationSize, 0);
-        cv::PutText(conf, 0, 21, "Sir Here");
-        cv::PutS32(conf, 33, *r.queued);
-        f.AddChunk(cv::kChunkProfileConfirmation, 1, static_cast<uint32_t>(conf.size()),
-                   conf.data());
-    }
-    f.AddEndChunk();
-    ASSERT_EQ(f.WriteToFile(path), 1);
-}
-
-cv::ChallengeRecord Challenge(const std::string& forfeit, uint8_t level = 2) {
-    cv::ChallengeRecord c;
-    c.Level = level;
-    c.Character = 1;
-    c.Forfeit.Set(forfeit);
-    return c;
-}
-
-cv::ResultRecord Result(const std::string& forfeit) {
-    cv::ResultRecord r;
-    r.WeatherFlags = 265;
-    r.Knights[0].Character = 0;
-    r.Knights[0].Armour = 3;
-    r.Knights[0].Lance = 2;
-    r.Knights[0].Shield = 4;
-    r.Knights[0].Horse = 5;
-    r.Knights[0].Level = 0;
-    r.Knights[1].Character = 3;
-    r.Knights[1].Armour = 10;
-    r.Knights[1].Lance = 7;
-    r.Knights[1].Shield = 12;
-    r.Knights[1].Horse = 20;
-    r.Knights[1].Level = 21;
-    r.Forfeit.Set(forfeit);
-    return r;
-}
-
-// --- runs ---
-
-constexpr const char* kToTheMenu =
-    "wait 160\n"
-    "click left 100 150\n"  // ends click-to-start away from every button
-    "wait 25\n"
-    "screenshot titles\n"
-    "dump-gui\n"
-    "press buttonOne\n"
-    "wait 8\n";
-
-struct GameRun {
-    cvtest::RunResult r;
-    std::string dir, log;
-
-    // The part of standard error from the first `from` on (all of it when empty).
-    std::string After(const std::string& from) const {
-        size_t at = from.empty() ? 0 : r.err.find(from);
-        return at == std::string::npos ? std::string() : r.err.substr(at);
-    }
-};
-
-// Each dump-gui output in text, in order: a dump ends where its lines end, or where
-// the next dump's first element comes again.
-std::vector<std::string> Dumps(const std::string& text) {
-    std::vector<std::string> dumps;
-    std::string first;
-    bool inDump = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at + 1);
-        at = end + 1;
-        const bool gui = line.rfind("gui: ", 0) == 0;
-        const std::string name = gui ? line.substr(5, line.find(' ', 5) - 5) : "";
-        if (gui && (!inDump || name == first)) {
-            dumps.emplace_back();
-            first = name;
-        }
-        if (gui) dumps.back() += line;
-        inDump = gui;
-    }
-    return dumps;
-}
-
-// The caption and flags of the first dump line for an element in text, or "?".
-std::string Caption(const std::string& text, const std::string& name) {
-    size_t at = text.find("gui: " + name + " ");
-    if (at == std::string::npos) return "?";
-    size_t q = text.find('"', at), end = text.find('\n', at);
-    if (q == std::string::npos || q > end) return "?";
-    return text.substr(q + 1, text.rfind('"', end) - q - 1);
-}
-bool Active(const std::string& text, const std::string& name) {
-    size_t at = text.find("gui: " + name + " ");
-    size_t flags = at == std::string::npos ? at : text.find(" 0x", at);
-    return flags != std::string::npos && (std::stoul(text.substr(flags + 3), nullptr, 16) & 1);
-}
 
 GameRun Start(const std::string& name, const std::vector<ProfileEntry>& profiles,
               const std::optional<Received>& received, const std::string& script,
               const std::string& installDir = CV_BASE_DIR) {
-    GameRun run;
-    run.dir = cvtest::TempDir("titles_" + name);
-    if (!profiles.empty()) cvtest::WriteFile(run.dir + "profiles.cfg", ProfilesImage(profiles));
-    std::vector<std::string> args = {"--frames", run.dir, "--clock", "2026-06-01 12:00"};
-    if (received) {
-        WriteReceived(run.dir + "received.cvdft", *received);
-        args.push_back(run.dir + "received.cvdft");
-    }
-    // InstallDir given again: the later value holds, so a modded installation can be used.
-    run.r =
-        cvtest::RunHeadless(script, run.dir, args,
-                            installDir == CV_BASE_DIR ? "" : "InstallDir = " + installDir + "\n");
-    run.log = cvtest::ReadFile(run.dir + "Tiltmatch.log");
-    return run;
+    return StartGame("titles_" + name, profiles, received, script, installDir);
 }
 
-// Frames to look at after a run: copied out of the run's folder (which a passing test
-// removes) into one folder kept beside the others.
 void KeepFrame(const GameRun& run, const std::string& frame, const std::string& as) {
-    const std::string dir = std::string(CV_TEST_TMP) + "/titles_frames/";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    fs::copy_file(run.dir + frame + ".png", dir + as + ".png", fs::copy_options::overwrite_existing,
-                  ec);
-    EXPECT_FALSE(ec) << frame << ": " << ec.message();
-}
-
-// The state after `from`, as the trace tells it, or -1.
-// The state the screen asked for next: entered, or refused for want of a screen.
-int NextState(const std::string& err, int from) {
-    std::string key = "state: " + std::to_string(from) + " -> ";
-    const std::string refused = "no screen is registered for state ";
-    size_t at = err.find(key), no = err.find(refused);
-    if (no != std::string::npos && (at == std::string::npos || no < at))
-        return std::stoi(err.substr(no + refused.size()));
-    return at == std::string::npos ? -1 : std::stoi(err.substr(at + key.size()));
+    cvtest::KeepFrame(run, frame, "titles_frames", as);
 }
 
 int LocalIndex(const std::string& log) {
@@ -539,6 +370,85 @@ TEST(Intro, OrdinalSuffixesAreEnglish) {
     EXPECT_EQ(cv::LevelText(10), "11th Level");
     EXPECT_EQ(cv::LevelText(21), "22nd Level");
     EXPECT_EQ(cv::LevelText(255), "256th Level");
+}
+
+}  // namespace
+
+namespace {
+
+// What each screen shows, read off the text list: who challenges, at which level, for
+// what, in which round and game; who rode against whom; and what each screen loads.
+TEST(Intro, ShowsWhatTheFileSays) {
+    cv::ChallengeRecord t = Challenge("A fine goose", 6);
+    t.Tournament.Name.Set("Spring Tourney");
+    t.Tournament.Round = 2;
+    t.Tournament.RoundCount = 4;
+    t.Tournament.Game = 1;
+    t.Tournament.GameCount = 3;
+    cv::ResultRecord tr = Result("A ham");
+    tr.Tournament = t.Tournament;
+    struct Case {
+        const char* name;
+        Received received;
+        std::vector<std::string> shown;
+        std::vector<std::string> logged;  // music and sample sets loaded for the screen
+    };
+    const std::vector<Case> cases = {
+        {"challenge",
+         File(kNormalGame, kRival, kLocal, Vec(Challenge("A fine goose", 2).Bytes())),
+         {"You Have Been Challenged!", "The forfeit for this Tiltmatch is:", "A fine goose", kRival,
+          "3rd Level"},
+         {"Loading XM track music\\menu2001.xm"}},
+        {"tournament_challenge",
+         File(kTournamentGame, kRival, kLocal, Vec(t.Bytes())),
+         {"Spring Tourney", "Round 2 of 4", "Game 1 of 3", kRival, "7th Level"},
+         {"Loading XM track music\\menu2001.xm"}},
+        {"result",
+         File(kNormalGame, kRival, kLocal, Vec(Result("A ham").Bytes())),
+         {"The Tiltmatch!", "vs", "The Forfeit is ", "A ham", kRival, "Sir Here", "1st Level",
+          "22nd Level"},
+         {"Loading XM track music\\menu2001.xm", "Loading sample set combat"}},
+        {"tournament_result",
+         File(kTournamentGame, kLocal, kRival, Vec(tr.Bytes())),
+         {"Spring Tourney", "Round 2 of 4", "Game 1 of 3", "Sir Here", kRival},
+         {"Loading sample set combat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntroRun ir = ToIntro("shows_" + std::string(c.name), c.received, "dump-texts\n");
+        ASSERT_EQ(ir.run.r.exitCode, 0) << ir.run.r.err;
+        for (const std::string& s : c.shown) EXPECT_TRUE(ShowsText(ir.intro, s)) << s;
+        const std::string introLog = ir.run.log.substr(ir.run.log.find("titles: LocalIndex"));
+        for (const std::string& l : c.logged) EXPECT_NE(introLog.find(l), std::string::npos) << l;
+        if (std::string(c.name) == "tournament_result") {
+            EXPECT_FALSE(ShowsText(ir.intro, "A ham"));  // the round, not the forfeit
+        }
+    }
+}
+
+TEST(Titles, ShowsQueuedChallengesAndTheResultsWeather) {
+    // Three challenges queued for the profile.
+    Received queued = File(kNormalGame, kRival, kLocal, Vec(Challenge("").Bytes()), 3);
+    GameRun q = Start("shows_queued", {{kLocal, "Sir Here"}}, queued,
+                      "wait 160\nclick left 100 150\nwait 25\ndump-texts\nquit\nwait 2\n");
+    ASSERT_EQ(q.r.exitCode, 0) << q.r.err;
+    const std::string menu = q.After("state: 18 -> 1");
+    EXPECT_TRUE(ShowsText(menu, "3 Challenges"));
+    EXPECT_TRUE(ShowsText(menu, "Respond"));
+    EXPECT_NE(q.log.find("Loading XM track music\\jolly4_1.xm"), std::string::npos);
+
+    // The titles' sky is the received result's: snow falls from its weather flags.
+    cv::ResultRecord snowy = Result("");
+    snowy.WeatherFlags = 0x4A1;
+    GameRun plain = Start("shows_plain_sky", {{kLocal, "Sir Here"}}, std::nullopt,
+                          "wait 200\nscreenshot sky\nquit\nwait 2\n");
+    GameRun snow = Start("shows_snowy_sky", {{kLocal, "Sir Here"}},
+                         File(kNormalGame, kRival, kLocal, Vec(snowy.Bytes())),
+                         "wait 200\nscreenshot sky\nquit\nwait 2\n");
+    ASSERT_EQ(plain.r.exitCode, 0);
+    ASSERT_EQ(snow.r.exitCode, 0);
+    EXPECT_NE(cvtest::ReadFile(plain.dir + "sky.png"), cvtest::ReadFile(snow.dir + "sky.png"));
+    KeepFrame(snow, "sky", "titles_received_weather");
 }
 
 }  // namespace

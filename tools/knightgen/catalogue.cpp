@@ -62,7 +62,8 @@ bool ReadCatalogue(const std::string& path, std::vector<Item>& out, std::string&
             return false;
         };
         const auto cells = Split(t, '|');
-        if (cells.size() != 5) return bad("expected 5 columns");
+        // The sixth column, the item's figures, is the rules' and paints nothing.
+        if (cells.size() != 5 && cells.size() != 6) return bad("expected 5 or 6 columns");
         Item item;
         item.kind = cells[0];
         std::string num = cells[1];

@@ -22,6 +22,7 @@ void MatchContext::ResetAsNoFile() {
     LocalIndex = 0;
     WinnerIndex = -1;
     for (auto& name : PlayerNames) name.Set("");
+    LocalRename = Renamed();
 }
 
 MatchContext& Match() {

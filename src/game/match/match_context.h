@@ -27,8 +27,17 @@ struct MatchContext {
     // through new games and received files alike.
     PassPlan Plan;
 
+    // The envelope address the titles replaced by the local player's alias, so that a
+    // later visit can match the file to its profile again.
+    struct Renamed {
+        bool active = false;
+        int index = 0;
+        FixedText<64> address;
+        FixedText<64> alias;
+    } LocalRename;
+
     // As without a received file: type 0, a fresh zeroed Turn, no other record, no
-    // reference, no tournament, no player addresses.
+    // reference, no tournament, no player addresses, nothing renamed.
     void ResetAsNoFile();
     // A fresh zeroed Turn, as a new game begins.
     void NewTurn();

@@ -66,16 +66,6 @@ private:
     std::array<Creature, 3> creatures_;
 };
 
-// Outlives the screen: the envelope address the titles replaced by the local player's
-// alias, so that a later visit can match the file to its profile again.
-struct RenamedPlayer {
-    bool active = false;
-    int index = 0;
-    FixedText<64> address;
-    FixedText<64> alias;
-};
-RenamedPlayer g_renamed;
-
 void TitlesScreen::SetMenuButtons(int first, bool active) {
     for (int i = first; i < 5; ++i) SetElementActive(kScreen, kMenuButtons[i], active);
 }
@@ -285,9 +275,9 @@ void TitlesScreen::Draw() {
 
 TitlesOffer DecideTitlesOffer() {
     MatchContext& m = Match();
-    if (g_renamed.active && m.PlayerNames[g_renamed.index] == g_renamed.alias)
-        m.PlayerNames[g_renamed.index] = g_renamed.address;
-    g_renamed.active = false;
+    if (m.LocalRename.active && m.PlayerNames[m.LocalRename.index] == m.LocalRename.alias)
+        m.PlayerNames[m.LocalRename.index] = m.LocalRename.address;
+    m.LocalRename.active = false;
 
     TitlesOffer offer;
     offer.profile = FindProfileForFile();
@@ -333,11 +323,11 @@ TitlesOffer DecideTitlesOffer() {
     }
     offer.localIndex = m.LocalIndex;
     if (profile) {
-        g_renamed.active = true;
-        g_renamed.index = m.LocalIndex;
-        g_renamed.address = m.PlayerNames[m.LocalIndex];
+        m.LocalRename.active = true;
+        m.LocalRename.index = m.LocalIndex;
+        m.LocalRename.address = m.PlayerNames[m.LocalIndex];
         m.PlayerNames[m.LocalIndex].Set(profile->Alias.View());
-        g_renamed.alias = m.PlayerNames[m.LocalIndex];
+        m.LocalRename.alias = m.PlayerNames[m.LocalIndex];
     }
     return offer;
 }

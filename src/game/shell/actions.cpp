@@ -13,6 +13,7 @@
 #include "game/scene/scenery.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
+#include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -79,24 +80,33 @@ bool ActionQuit(const ActionArgs* args) {
     return true;
 }
 
+namespace {
+
+// The game opens through its platform, whose headless twin records instead of launching.
+bool PlatformOpener(const std::string& target) {
+    return platform::Installed() && platform::Get().OpenWithDesktop(target);
+}
+
+}  // namespace
+
 bool ActionOpenFile(const ActionArgs* args) {
     if (!args) return false;
     if (!IsSafeInstallPath(args->text)) {
         LogMessage("OPENFILE refused: not a file of the installation\n");
         return false;
     }
-    OpenDocument(BasePath(args->text));
+    os::OpenDocument(BasePath(args->text), PlatformOpener);
     return false;
 }
 
 bool ActionOpenWebsite(const ActionArgs* args) {
     if (!args) return false;
     // The address may come from a received banner: only web pages are opened.
-    if (!IsWebAddress(args->text)) {
+    if (!os::IsWebAddress(args->text)) {
         LogMessage("OPENWEBSITE refused: not an http or https address\n");
         return false;
     }
-    OpenWebPage(args->text);
+    os::OpenWebPage(args->text, PlatformOpener);
     return false;
 }
 

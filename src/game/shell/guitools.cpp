@@ -37,9 +37,27 @@ std::string Trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// Quotes and backslashes become apostrophes, control characters "\xNN", so that a line
+// is always one line and its text ends at the closing quote.
+std::string Quoted(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\'';
+        } else if (u < 0x20 || u == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void AppendLine(std::vector<std::string>& out, const GuiElement& e) {
-    std::string caption;
-    for (char c : e.Caption()) caption += (c == '"' || c == '\\') ? '\'' : c;
+    const std::string caption = Quoted(e.Caption());
     char line[512];
     std::snprintf(line, sizeof line, "gui: %s %s %i %i %i %i 0x%X \"%s\"",
                   e.name.empty() ? "-" : e.name.c_str(), GuiKindName(e.kind), e.x, e.y, e.width,
@@ -60,6 +78,11 @@ ScriptCommandResult PressCommand(const std::string& args) {
     r.expansion = {"move " + std::to_string(cx) + " " + std::to_string(cy), "down left", "wait 1",
                    "up left"};
     return r;
+}
+
+ScriptCommandResult DumpTextsCommand(const std::string&) {
+    for (const std::string& line : DumpTextLines()) std::fprintf(stderr, "%s\n", line.c_str());
+    return {};
 }
 
 ScriptCommandResult DumpGuiCommand(const std::string&) {
@@ -115,6 +138,16 @@ std::vector<std::string> DumpGuiLines() {
     return out;
 }
 
+std::vector<std::string> DumpTextLines() {
+    std::vector<std::string> out;
+    for (const auto& t : Texts().Items()) {
+        if (!(t->flags & kTextVisible)) continue;
+        out.push_back("text: " + std::to_string(t->x) + " " + std::to_string(t->y) + " \"" +
+                      Quoted(t->Text()) + "\"");
+    }
+    return out;
+}
+
 void InstallGuiToolkit() {
     RegisterGameActions();
     // The banner's link becomes the DATA of the current screen's banner button.
@@ -123,6 +156,7 @@ void InstallGuiToolkit() {
     });
     RegisterScriptCommand("press", PressCommand);
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
+    RegisterScriptCommand("dump-texts", DumpTextsCommand);
 }
 
 int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {

@@ -15,6 +15,8 @@ void InstallGuiToolkit();
 // One line per element of the current GUI (members of menus and groups after their
 // parent): gui: NAME KIND X Y W H FLAGS "LABEL OR TEXT".
 std::vector<std::string> DumpGuiLines();
+// One line per visible text of the text list, oldest first: text: X Y "TEXT".
+std::vector<std::string> DumpTextLines();
 
 // tiltmatch --check-gui: loads each file (all of brc/*.brc when none is named) against
 // the installed texture sets, sample sets and fonts and reports every reference that does

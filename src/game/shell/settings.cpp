@@ -9,6 +9,7 @@
 
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "osutil/osutil.h"
 
 namespace cv {
 
@@ -18,9 +19,9 @@ ProgramSettings& Settings() {
 }
 
 std::string DefaultSettingsPath() {
-    std::string config = platform::GetEnv("XDG_CONFIG_HOME");
+    std::string config = os::GetEnv("XDG_CONFIG_HOME");
     if (config.empty()) {
-        std::string home = platform::GetEnv("HOME");
+        std::string home = os::GetEnv("HOME");
         config = (home.empty() ? std::string(".") : home) + "/.config";
     }
     return config + "/corvane-tiltmatch/settings.ini";
@@ -32,9 +33,10 @@ bool ParsePixelLayout(const std::string& text, platform::PixelLayout& out) {
     static const struct {
         const char* name;
         platform::PixelLayout layout;
-    } kNames[] = {{"32RGB", platform::PixelLayout::RGB32},   {"32BGR", platform::PixelLayout::BGR32},
-                  {"565RGB", platform::PixelLayout::RGB565}, {"565BGR", platform::PixelLayout::BGR565},
-                  {"555RGB", platform::PixelLayout::RGB555}, {"555BGR", platform::PixelLayout::BGR555}};
+    } kNames[] = {
+        {"32RGB", platform::PixelLayout::RGB32},   {"32BGR", platform::PixelLayout::BGR32},
+        {"565RGB", platform::PixelLayout::RGB565}, {"565BGR", platform::PixelLayout::BGR565},
+        {"555RGB", platform::PixelLayout::RGB555}, {"555BGR", platform::PixelLayout::BGR555}};
     for (const auto& n : kNames)
         if (t == n.name) {
             out = n.layout;
@@ -51,9 +53,9 @@ bool IsDirectory(const std::string& path) {
 }
 
 std::string DefaultUserDataDir() {
-    std::string data = platform::GetEnv("XDG_DATA_HOME");
+    std::string data = os::GetEnv("XDG_DATA_HOME");
     if (data.empty()) {
-        std::string home = platform::GetEnv("HOME");
+        std::string home = os::GetEnv("HOME");
         data = (home.empty() ? std::string(".") : home) + "/.local/share";
     }
     return data + "/corvane-tiltmatch/";
@@ -82,11 +84,17 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
         auto major = s.file.GetNumber(sec, "MajorVersion");
         auto minor = s.file.GetNumber(sec, "MinorVersion");
         if (major && minor)
-            LogMessage("Product Version %i.%i\n", static_cast<int>(*major), static_cast<int>(*minor));
+            LogMessage("Product Version %i.%i\n", static_cast<int>(*major),
+                       static_cast<int>(*minor));
         else
             LogMessage("Couldn't read product version from registry\n");
         auto gameId = s.file.GetNumber(sec, "GameID");
         if (gameId && *gameId != 0) s.normalGameId = static_cast<int>(*gameId);
+        // Point a game at any herald without a rebuild.
+        if (auto v = s.file.GetString(sec, "SchedulerAddress"); v && !v->empty())
+            s.schedulerAddress = *v;
+        if (auto v = s.file.GetString(sec, "TestSchedulerAddress"); v && !v->empty())
+            s.testSchedulerAddress = *v;
         auto testServer = s.file.GetNumber(sec, "TestServer");
         if (testServer && *testServer != 0) {
             LogMessage("Using internal test email server\n");
@@ -107,17 +115,19 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
             s.scale = (*scale >= 1 && *scale <= 3) ? static_cast<int>(*scale) : 0;
     }
     if (!keyOpened || !haveInstallDir) {
-        baseDir = platform::ExecutableDir();
+        baseDir = os::ExecutableDir();
         LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
     }
     SetBaseDir(baseDir);
-    if (::chdir(baseDir.c_str()) != 0) LogMessage("Couldn't change to directory %s\n", baseDir.c_str());
+    if (::chdir(baseDir.c_str()) != 0)
+        LogMessage("Couldn't change to directory %s\n", baseDir.c_str());
 
     // The files the game writes: the UserDir setting, else the base directory when it is
     // writable, else the XDG data folder.
     std::string userDir;
     if (keyOpened) {
-        if (auto u = s.file.GetString(sec, "UserDir"); u && !u->empty()) userDir = WithSeparator(*u);
+        if (auto u = s.file.GetString(sec, "UserDir"); u && !u->empty())
+            userDir = WithSeparator(*u);
     }
     if (userDir.empty()) userDir = IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
     std::error_code ec;

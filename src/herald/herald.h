@@ -1,0 +1,42 @@
+// What the herald does with one received mail: the checks that decide whether it is
+// taken at all, then registration, relaying, deciding and answering, all in one
+// transaction together with the mail it must send.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "herald/settings.h"
+#include "herald/store.h"
+#include "rules/catalogue.h"
+
+namespace cv::herald {
+
+enum class Taken {
+    Handled,  // acted on (or refused with an answer)
+    Ignored,  // refused and answered to nobody, or a duplicate
+    NotMail,  // not a mail at all
+};
+
+class Herald {
+public:
+    Herald(const HeraldSettings& settings, Database& db, const rules::ItemCatalogue& catalogue)
+        : settings_(settings), db_(db), catalogue_(catalogue) {}
+
+    // One mail as received; totalSize counts bytes beyond those given (a mail that was too
+    // big is given only in part). Throws StoreError when the database fails, and then
+    // nothing of the mail was kept.
+    Taken HandleMail(std::span<const uint8_t> message, size_t totalSize, int64_t now);
+
+    // The seed of a match: a keyed digest of its reference with the installation's
+    // secret, so nobody outside can foresee or steer a match.
+    uint64_t SeedFor(int32_t reference) const;
+
+private:
+    const HeraldSettings& settings_;
+    Database& db_;
+    const rules::ItemCatalogue& catalogue_;
+};
+
+}  // namespace cv::herald

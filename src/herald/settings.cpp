@@ -1,0 +1,197 @@
+#include "herald/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "cvutil/cvu_ini.h"
+#include "cvutil/cvu_paths.h"
+#include "mail/mail_mime.h"
+
+namespace cv::herald {
+namespace {
+
+constexpr size_t kSecretMax = 4096;
+constexpr const char* kSecretFileName = "secret";
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return std::string();
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// "~/" is the home folder; a relative path is taken from base.
+std::string Resolve(const std::string& value, const std::string& base) {
+    if (value.rfind("~/", 0) == 0) return Env("HOME") + value.substr(1);
+    if (!value.empty() && value[0] != '/') return base + value;
+    return value;
+}
+
+std::string DefaultStateDir() {
+    std::string state = Env("XDG_STATE_HOME");
+    if (state.empty()) state = Env("HOME") + "/.local/state";
+    return state + "/corvane-tiltmatch-herald/";
+}
+
+// A secret file must belong to us and be closed to everybody else.
+bool ReadSecretFile(const std::string& path, std::string& secret, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = "the secret file " + path + " cannot be read";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "the secret file " + path + " is not a regular file";
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the secret file " + path +
+                " can be read by other users; make it readable by its owner only (chmod 600)";
+        return false;
+    }
+    std::string s(kSecretMax + 1, '\0');
+    size_t got = 0;
+    while (got < s.size()) {
+        ssize_t r = ::read(fd, s.data() + got, s.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    s.resize(got);
+    size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.resize(end);
+    if (s.empty() || got > kSecretMax) {
+        error = "the secret file " + path + " holds no usable secret";
+        return false;
+    }
+    secret = std::move(s);
+    return true;
+}
+
+// The first run makes a secret of its own and keeps it for every later one.
+bool MakeSecretFile(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;  // another process made it first
+        error = "cannot create the secret file " + path;
+        return false;
+    }
+    std::string secret = RandomHex(64) + "\n";
+    bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+        error = "cannot write the secret file " + path;
+    }
+    return ok;
+}
+
+bool SettingsFileIsPrivate(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string DefaultHeraldConfigPath() {
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty()) config = Env("HOME") + "/.config";
+    return config + "/corvane-tiltmatch/herald.ini";
+}
+
+bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::string& error) {
+    out = HeraldSettings();
+    out.configPath = path;
+    IniFile ini;
+    if (!ini.Load(path)) {
+        error = "cannot read the settings file " + path;
+        return false;
+    }
+    const char* sec = kHeraldSection;
+    auto get = [&](const char* name) {
+        auto v = ini.GetString(sec, name);
+        return v ? Trim(*v) : std::string();
+    };
+    std::string base = FolderOf(path);
+
+    out.address = get("Address");
+    if (!IsSafeMailAddress(out.address)) {
+        error = "the settings file " + path + " needs [herald] Address = the herald's mail address";
+        return false;
+    }
+    std::string state = get("StateDir");
+    out.stateDir = WithSeparator(state.empty() ? DefaultStateDir() : Resolve(state, base));
+    std::error_code ec;
+    std::filesystem::create_directories(out.stateDir, ec);
+    if (!std::filesystem::is_directory(out.stateDir, ec)) {
+        error = "cannot create the state folder " + out.stateDir;
+        return false;
+    }
+    std::string db = get("Database");
+    out.database = db.empty() ? out.stateDir + "herald.sqlite" : Resolve(db, out.stateDir);
+
+    if (auto v = ini.GetNumber(sec, "GameID"); v && *v != 0)
+        out.normalGameId = static_cast<int>(*v);
+    if (auto v = ini.GetNumber(sec, "RequireDmarc")) out.requireDmarc = *v != 0;
+    out.authServId = get("AuthServId");
+    if (auto v = get("Catalogue"); !v.empty()) out.catalogue = Resolve(v, base);
+    auto limit = [&](const char* name, int& field) {
+        if (auto v = ini.GetNumber(sec, name); v && *v >= 0 && *v <= 1000)
+            field = static_cast<int>(*v);
+    };
+    limit("InvitesPerSenderPerDay", out.limits.invitesPerSenderPerDay);
+    limit("InvitesPerRecipientPerMonth", out.limits.invitesPerRecipientPerMonth);
+    limit("RefusalRepliesPerDay", out.limits.refusalRepliesPerDay);
+    if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;
+    if (auto v = get("WebSite"); !v.empty()) out.webSite = v;
+    if (auto v = get("NoticeLine"); !v.empty()) out.noticeLine = v;
+
+    std::string secret = get("Secret");
+    std::string secretFile = get("SecretFile");
+    if (!secret.empty()) {
+        // A secret written into the settings is only as safe as the file that holds it.
+        if (!SettingsFileIsPrivate(path)) {
+            error = "the settings file " + path +
+                    " holds Secret but can be read by other users; make it readable by its "
+                    "owner only (chmod 600) or use SecretFile";
+            return false;
+        }
+        out.secret = secret;
+    } else {
+        std::string file =
+            secretFile.empty() ? out.stateDir + kSecretFileName : Resolve(secretFile, base);
+        if (secretFile.empty() && !MakeSecretFile(file, error)) return false;
+        if (!ReadSecretFile(file, out.secret, error)) return false;
+    }
+
+    // The mail section's relative folders lie in the state folder.
+    SetBaseDir(out.stateDir);
+    SetUserDir(out.stateDir);
+    out.mail = ReadMailConfig(ini, true);
+    if (!ini.GetString("mail", "Transport")) out.mail.transport = "outbox";
+    if (out.mail.fromAddress.empty()) out.mail.fromAddress = out.address;
+    return true;
+}
+
+}  // namespace cv::herald

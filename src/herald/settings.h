@@ -1,0 +1,45 @@
+// The herald's settings file: a [herald] section of its own and the game's [mail] section.
+#pragma once
+
+#include <string>
+
+#include "mail/mail_client.h"
+
+namespace cv::herald {
+
+constexpr const char* kHeraldSection = "herald";
+
+struct Limits {
+    int invitesPerSenderPerDay = 10;      // send-to-friend and challenges to strangers
+    int invitesPerRecipientPerMonth = 2;  // one address is never mailed more than this
+    int refusalRepliesPerDay = 3;         // answers to mail that carries no usable file
+};
+
+struct HeraldSettings {
+    std::string configPath;
+    std::string address;   // the herald's own mail address, as the games know it
+    std::string stateDir;  // ends in '/'
+    std::string database;
+    std::string secret;     // seeds every match; never logged
+    std::string catalogue;  // the item catalogue; empty: catalogue.txt beside the program
+    int normalGameId = 8;
+    // When set, only mail whose receiving server recorded dmarc=pass is taken. AuthServId
+    // names that server; without it only the topmost Authentication-Results counts.
+    bool requireDmarc = false;
+    std::string authServId;
+    Limits limits;
+    std::string productTitle = "Corvane Tiltmatch!";
+    std::string webSite = "http://www.corvane.example";
+    std::string noticeLine = "Corvane Tiltmatch! (c) Corvane. All rights reserved.";
+    MailConfig mail;
+};
+
+// $XDG_CONFIG_HOME/corvane-tiltmatch/herald.ini (default ~/.config/...).
+std::string DefaultHeraldConfigPath();
+
+// Reads the file, settles the state folder (created) and the secret: Secret, else the
+// file SecretFile names (readable by its owner only), else a secret made once and kept
+// in the state folder. False with error naming the file and the cause.
+bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::string& error);
+
+}  // namespace cv::herald

@@ -1,0 +1,168 @@
+#include "osutil/osutil.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace cv::os {
+namespace {
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (AsciiLower(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ExecutableDir() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return "./";
+    buf[n] = 0;
+    std::string path(buf);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string GetEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string* stdinData,
+               std::string* stdoutData) {
+    if (argv.empty()) return -1;
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    if (stdinData && ::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
+    if (stdoutData && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+        if (inPipe[0] >= 0) {
+            ::close(inPipe[0]);
+            ::close(inPipe[1]);
+        }
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinData) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    if (stdoutData) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdinData) ::close(inPipe[0]);
+    if (stdoutData) ::close(outPipe[1]);
+    if (rc != 0) {
+        if (stdinData) ::close(inPipe[1]);
+        if (stdoutData) ::close(outPipe[0]);
+        return -1;
+    }
+    if (stdinData) {
+        // A reader that stops early must not kill us with SIGPIPE.
+        struct sigaction ignore {
+        }, old{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &old);
+        size_t done = 0;
+        while (done < stdinData->size()) {
+            ssize_t w = ::write(inPipe[1], stdinData->data() + done, stdinData->size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
+        ::close(inPipe[1]);
+        sigaction(SIGPIPE, &old, nullptr);
+    }
+    if (stdoutData) {
+        char buf[4096];
+        for (;;) {
+            ssize_t r = ::read(outPipe[0], buf, sizeof buf);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            stdoutData->append(buf, static_cast<size_t>(r));
+        }
+        ::close(outPipe[0]);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+bool ProgramOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
+    std::string path = GetEnv("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string candidate =
+            (end == start ? std::string(".") : path.substr(start, end - start)) + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsOpenableTarget(std::string_view target) {
+    if (target.empty() || target[0] == '-') return false;
+    for (unsigned char c : target)
+        if (c < 0x20 || c == 0x7F) return false;
+    size_t colon = target.find(':');
+    size_t slash = target.find('/');
+    bool hasScheme =
+        colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash);
+    if (!hasScheme) return true;  // a plain file path
+    return StartsWithIgnoreCase(target, "http:") || StartsWithIgnoreCase(target, "https:");
+}
+
+bool IsWebAddress(std::string_view address) {
+    size_t prefix = StartsWithIgnoreCase(address, "https://")  ? 8
+                    : StartsWithIgnoreCase(address, "http://") ? 7
+                                                               : 0;
+    if (prefix == 0 || address.size() <= prefix) return false;
+    for (unsigned char c : address)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool LaunchDesktopOpener(const std::string& target) {
+    if (!IsOpenableTarget(target)) return false;
+    return RunProgram({"xdg-open", target}) == 0;
+}
+
+int OpenDocument(const std::string& path, const DesktopOpener& opener) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !opener) return 1;
+    return opener(path) ? 0 : 1;
+}
+
+int OpenWebPage(const std::string& address, const DesktopOpener& opener) {
+    if (!IsWebAddress(address) || !opener) return 1;
+    return opener(address) ? 0 : 1;
+}
+
+}  // namespace cv::os

@@ -1,0 +1,64 @@
+// Helpers of the herald's tests: a herald with its own state and outbox, the files the
+// game writes (built with the game's own envelope code), and the mail they travel in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cvdf/records.h"
+#include "game/match/profiles.h"
+#include "herald/intake.h"
+
+namespace heraldtest {
+
+constexpr const char* kHeraldAddress = "herald@tilt.test";
+
+struct Knight {
+    std::string email, alias;
+    cv::Profile profile;
+    bool registered = false;  // a confirmed profile sends an all-zero sender record
+};
+Knight MakeKnight(const std::string& email, const std::string& alias);
+
+// A turn record with moves in range; `salt` varies the victory cry so that two files of
+// one knight differ.
+cv::TurnRecord Moves(int salt, uint16_t type = cv::kGameChallenge);
+
+// The .cvdft the game writes for a challenge (reference 0) or response.
+std::vector<uint8_t> TurnFile(const Knight& k, const cv::TurnRecord& turn, int32_t reference,
+                              const std::string& player0, const std::string& player1);
+std::vector<uint8_t> ChatFile(const Knight& k, const std::string& toAlias, const std::string& text);
+std::vector<uint8_t> FriendFile(const Knight& k, const std::vector<std::string>& friends);
+
+struct Attachment {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+// An RFC 5322 mail to the herald.
+std::string Mail(const std::string& from, const std::string& messageId,
+                 const std::vector<Attachment>& attachments, const std::string& extraHeaders = "",
+                 const std::string& body = "Corvane Tiltmatch\n");
+
+class Herald {
+public:
+    explicit Herald(const std::string& name, const std::string& extraSettings = "");
+    std::string dir, outbox, config;
+
+    // Runs tiltmatch-herald with args, the text on standard input; returns the exit status.
+    int Run(const std::vector<std::string>& args, const std::string& input = "",
+            std::string* out = nullptr) const;
+    int Deliver(const std::string& mail) const { return Run({"deliver"}, mail); }
+    // Starts a delivery and kills it with SIGKILL after delayMicros; returns the status
+    // or -9 when it was killed.
+    int DeliverKilledAfter(const std::string& mail, long delayMicros) const;
+
+    struct Sent {
+        std::string file, to, subject;
+        cv::herald::IncomingMail mail;
+    };
+    std::vector<Sent> Outbox() const;
+    std::vector<Sent> OutboxTo(const std::string& to) const;
+};
+
+}  // namespace heraldtest

@@ -1,0 +1,349 @@
+// The herald as a whole program: mail in on standard input, mail out into an outbox.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "cvdf/chunkfile.h"
+#include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_text.h"
+#include "herald/herald_test_util.h"
+#include "support/run_game.h"
+
+namespace {
+
+using namespace heraldtest;
+
+// The one .cvdft of a mail the herald sent.
+cv::ChunkFile FileOf(const Herald::Sent& s) {
+    cv::ChunkFile f;
+    if (s.mail.attachments.size() == 1) f.ReadFromBuffer(s.mail.attachments[0].bytes);
+    return f;
+}
+
+int32_t ReferenceOf(const cv::ChunkFile& f) {
+    const cv::Chunk* info = f.FindChunk(cv::kChunkFileInfo);
+    return info ? cv::GetS32(info->Bytes(), 329) : 0;
+}
+
+cv::ResultRecord ResultOf(const cv::ChunkFile& f) {
+    cv::ResultRecord r;
+    const cv::Chunk* game = f.FindChunk(cv::kChunkGameData);
+    if (game) r.Parse(game->Bytes());
+    return r;
+}
+
+struct Road {
+    Herald herald;
+    Knight a = MakeKnight("anna@north.test", "Anna");
+    Knight b = MakeKnight("bert@south.test", "Bert");
+    int32_t reference = 0;
+    // What the receiving server adds to A's mail.
+    std::string headers =
+        "Authentication-Results: mx.tilt.test; dmarc=pass header.from=north.test\r\n";
+
+    explicit Road(const std::string& name, const std::string& settings = "")
+        : herald(name, settings) {}
+
+    // A challenges B by address; returns the relayed challenge's reference.
+    int32_t Challenge(int salt = 1, const std::string& id = "c1@north.test") {
+        herald.Deliver(Mail(a.email, id,
+                            {{"challenge.cvdft", TurnFile(a, Moves(salt), 0, a.email, b.email)}},
+                            headers));
+        auto got = herald.OutboxTo(b.email);
+        if (got.empty()) return 0;
+        reference = ReferenceOf(FileOf(got.back()));
+        return reference;
+    }
+    std::string Response(int32_t ref, int salt = 2) {
+        return Mail(b.email, "r" + std::to_string(ref) + "." + std::to_string(salt) + "@south.test",
+                    {{"challenge.cvdft",
+                      TurnFile(b, Moves(salt, cv::kGameResponse), ref, a.email, b.email)}});
+    }
+};
+
+TEST(Herald, TwoKnightsPlayAWholeMatchByMail) {
+    Road road("road");
+    ASSERT_NE(road.Challenge(), 0);
+    // B receives a challenge notice from A, as the game reads it.
+    auto relayed = road.herald.OutboxTo(road.b.email);
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(relayed[0].subject, "Corvane Tiltmatch challenge from Anna");
+    cv::ChunkFile notice = FileOf(relayed[0]);
+    cv::ChallengeRecord challenge;
+    ASSERT_TRUE(challenge.Parse(notice.FindChunk(cv::kChunkGameData)->Bytes()));
+    EXPECT_EQ(challenge.Type, cv::kGameChallengeNotice);
+    EXPECT_EQ(challenge.Character, 2);
+    EXPECT_EQ(road.herald.OutboxTo(road.a.email).size(), 0u);
+
+    EXPECT_EQ(road.herald.Deliver(road.Response(road.reference)), 0);
+    auto forA = road.herald.OutboxTo(road.a.email);
+    auto forB = road.herald.OutboxTo(road.b.email);
+    ASSERT_EQ(forA.size(), 1u);
+    ASSERT_EQ(forB.size(), 2u);
+    // The outbox is in name order; the mails of one second may come in any.
+    if (forB[1].subject.rfind("Corvane Tiltmatch result", 0) != 0) std::swap(forB[0], forB[1]);
+    EXPECT_EQ(forB[1].subject, "Corvane Tiltmatch result: Anna against Bert");
+    cv::ChunkFile fileA = FileOf(forA[0]), fileB = FileOf(forB[1]);
+    cv::ResultRecord ra = ResultOf(fileA), rb = ResultOf(fileB);
+    EXPECT_EQ(ra.Type, cv::kGameResult);
+    EXPECT_EQ(rb.Type, cv::kGameResult);
+    // Both see the same match: the same knights, passes and points.
+    for (int pass = 1; pass <= 4; ++pass)
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(ra.Pass(pass, k).StaminaAfter, rb.Pass(pass, k).StaminaAfter);
+            EXPECT_EQ(ra.Pass(pass, k).Impact, rb.Pass(pass, k).Impact);
+        }
+    EXPECT_EQ(ra.Points, rb.Points);
+    EXPECT_EQ(ra.Knights[0].VictoryCry.Str(), "For glory 1!");
+    EXPECT_EQ(ra.Knights[1].VictoryCry.Str(), "For glory 2!");
+    // Each with his own figures and his own confirmation and equipment.
+    EXPECT_EQ(ra.PointsTotal, ra.Points[0]);
+    EXPECT_EQ(rb.PointsTotal, rb.Points[1]);
+    for (auto* f : {&fileA, &fileB}) {
+        ASSERT_NE(f->FindChunk(cv::kChunkProfileConfirmation), nullptr);
+        ASSERT_NE(f->FindChunk(cv::kChunkEquipmentUpdate), nullptr);
+        EXPECT_EQ(f->FindChunk(cv::kChunkEquipmentUpdate)->size, cv::kEquipmentUpdateSize);
+    }
+    EXPECT_EQ(cv::GetText(fileA.FindChunk(cv::kChunkProfileConfirmation)->Bytes(), 0, 21), "Anna");
+    EXPECT_EQ(cv::GetText(fileB.FindChunk(cv::kChunkProfileConfirmation)->Bytes(), 0, 21), "Bert");
+    EXPECT_EQ(cv::GetU32(fileA.FindChunk(cv::kChunkProfileConfirmation)->Bytes(), 29),
+              ra.Points[0]);
+
+    std::string out;
+    EXPECT_EQ(road.herald.Run({"matches"}, "", &out), 0);
+    EXPECT_NE(out.find(std::to_string(road.reference)), std::string::npos) << out;
+    EXPECT_NE(out.find("decided"), std::string::npos) << out;
+    EXPECT_EQ(road.herald.Run({"show", std::to_string(road.reference)}, "", &out), 0);
+    EXPECT_NE(out.find("result"), std::string::npos) << out;
+
+    // The game opens its result: no refusal, and the profile takes the herald's figures.
+    for (auto [knight, file] : {std::pair{&road.a, &forA[0]}, std::pair{&road.b, &forB[1]}}) {
+        std::string dir = cvtest::TempDir("herald_road_client");
+        cv::ProfileStore store;
+        store.Slots[0] = std::make_unique<cv::Profile>(knight->profile);
+        auto image = cv::SerializeProfiles(store);
+        cvtest::WriteFile(dir + "profiles.cfg", std::string(image.begin(), image.end()));
+        auto bytes = file->mail.attachments[0].bytes;
+        cvtest::WriteFile(dir + "result.cvdft", std::string(bytes.begin(), bytes.end()));
+        cvtest::RunResult r = cvtest::RunHeadless("wait 2\n", dir, {dir + "result.cvdft"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("Load Error"), std::string::npos) << r.err;
+        std::string saved = cvtest::ReadFile(dir + "profiles.cfg");
+        cv::ProfileStore after;
+        bool whole = false;
+        ASSERT_EQ(
+            cv::ParseProfiles(std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
+                              after, whole),
+            1);
+        EXPECT_EQ(after.Slots[0]->Registered, 1);
+        EXPECT_EQ(after.Slots[0]->Counters[2], cv::GetU32(FileOf(*file).FindChunk(3)->Bytes(), 29));
+    }
+
+    // Then a Parleygram from B reaches A.
+    road.b.registered = true;
+    EXPECT_EQ(road.herald.Deliver(
+                  Mail(road.b.email, "chat1@south.test",
+                       {{"challenge.cvdft", ChatFile(road.b, "Anna", "Well ridden, Anna!")}})),
+              0);
+    forA = road.herald.OutboxTo(road.a.email);
+    ASSERT_EQ(forA.size(), 2u);
+    if (forA[1].subject.rfind("Parleygram", 0) != 0) std::swap(forA[0], forA[1]);
+    EXPECT_EQ(forA[1].subject, "Parleygram Message from Bert");
+    EXPECT_EQ(forA[1].mail.firstLine, "Bert sends you a Parleygram:");
+    EXPECT_TRUE(forA[1].mail.attachments.empty());
+}
+
+TEST(Herald, RefusalsAreAnsweredWithTheirReasonOrToNobody) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        // Makes the mail after the road has a challenge open (its reference given).
+        std::function<std::string(Road&, int32_t)> mail;
+        const char* reason;  // empty: answered to nobody
+    } cases[] = {
+        {"forged_from", "",
+         [](Road& r, int32_t ref) {
+             return Mail("mallory@evil.test", "f1@evil.test",
+                         {{"challenge.cvdft",
+                           TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email)}});
+         },
+         ""},
+        {"dmarc_failed", "RequireDmarc = 1\nAuthServId = mx.tilt.test\n",
+         [](Road& r, int32_t ref) {
+             return Mail(
+                 r.b.email, "d1@south.test",
+                 {{"challenge.cvdft",
+                   TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email)}},
+                 "Authentication-Results: mx.tilt.test; dmarc=fail header.from=south.test\r\n"
+                 "Authentication-Results: mx.tilt.test; dmarc=pass header.from=south.test\r\n");
+         },
+         ""},
+        {"third_party", "",
+         [](Road&, int32_t ref) {
+             Knight c = MakeKnight("carl@east.test", "Carl");
+             return Mail(c.email, "t1@east.test",
+                         {{"challenge.cvdft", TurnFile(c, Moves(2, cv::kGameResponse), ref,
+                                                       "anna@north.test", c.email)}});
+         },
+         "was not sent to you"},
+        {"second_response", "",
+         [](Road& r, int32_t ref) {
+             r.herald.Deliver(r.Response(ref, 2));
+             return r.Response(ref, 5);
+         },
+         "has already been answered"},
+        {"unknown_reference", "", [](Road& r, int32_t ref) { return r.Response(ref + 1); },
+         "no challenge with the game reference"},
+        {"damaged_file", "",
+         [](Road& r, int32_t ref) {
+             auto f = TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email);
+             f.resize(f.size() - 5);
+             return Mail(r.b.email, "x1@south.test", {{"challenge.cvdft", f}});
+         },
+         "the file is damaged"},
+        {"aim_out_of_range", "",
+         [](Road& r, int32_t ref) {
+             cv::TurnRecord t = Moves(2, cv::kGameResponse);
+             t.LanceAim[2] = 16;
+             return Mail(r.b.email, "x2@south.test",
+                         {{"challenge.cvdft", TurnFile(r.b, t, ref, r.a.email, r.b.email)}});
+         },
+         "the lance aim of pass 3 is 16"},
+        {"item_not_owned", "",
+         [](Road& r, int32_t ref) {
+             cv::TurnRecord t = Moves(2, cv::kGameResponse);
+             t.ShieldSlot = 1;
+             return Mail(r.b.email, "x3@south.test",
+                         {{"challenge.cvdft", TurnFile(r.b, t, ref, r.a.email, r.b.email)}});
+         },
+         "the shield chosen (slot 2) is not an item you own"},
+        {"two_attachments", "",
+         [](Road& r, int32_t ref) {
+             auto f = TurnFile(r.b, Moves(2, cv::kGameResponse), ref, r.a.email, r.b.email);
+             return Mail(r.b.email, "x4@south.test", {{"a.cvdft", f}, {"b.cvdft", f}});
+         },
+         "it carries 2 attachments"},
+        {"two_mebibytes", "",
+         [](Road& r, int32_t) {
+             return Mail(r.b.email, "x5@south.test", {}, "", std::string(2 << 20, 'x'));
+         },
+         "the mail is larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road road(std::string("refusal_") + c.name, c.settings);
+        int32_t ref = road.Challenge();
+        ASSERT_NE(ref, 0);
+        size_t before = road.herald.Outbox().size();
+        size_t beforeB = road.herald.OutboxTo(road.b.email).size();
+        EXPECT_EQ(road.herald.Deliver(c.mail(road, ref)), 0);
+        auto all = road.herald.Outbox();
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(all.size(), before);
+            EXPECT_NE(cvtest::ReadFile(road.herald.dir + "state/herald.log").find("ignored"),
+                      std::string::npos);
+            continue;
+        }
+        auto refusals = std::vector<Herald::Sent>();
+        for (auto& s : all)
+            if (s.subject == "Corvane Tiltmatch: your mail could not be used")
+                refusals.push_back(s);
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].mail.firstLine.find(c.reason), std::string::npos)
+            << refusals[0].mail.firstLine;
+        EXPECT_TRUE(refusals[0].mail.attachments.empty());
+        // Never relayed: B got nothing new but perhaps the one refusal.
+        if (!cv::EqualsIgnoreCase(refusals[0].to, road.b.email)) {
+            EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), beforeB);
+        }
+    }
+}
+
+TEST(Herald, TheSameMailOrFileTwiceIsTakenOnce) {
+    Road road("dedupe");
+    ASSERT_NE(road.Challenge(1, "same@north.test"), 0);
+    // Delivered again as it was, then the same file in a new mail.
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "same@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}})),
+        0);
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "other@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}})),
+        0);
+    EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
+    // Moves that differ make a second challenge.
+    road.a.registered = true;
+    EXPECT_EQ(
+        road.herald.Deliver(
+            Mail(road.a.email, "third@north.test",
+                 {{"challenge.cvdft", TurnFile(road.a, Moves(7), 0, road.a.email, road.b.email)}})),
+        0);
+    EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 2u);
+    // Not mail at all.
+    EXPECT_EQ(road.herald.Deliver("just some text without headers"), 65);
+}
+
+TEST(Herald, KilledAnywhereInADeliveryEveryMatchIsDecidedOnceAndMailedOnce) {
+    Road road("kill");
+    road.Challenge(0, "warmup@north.test");
+    road.herald.Deliver(road.Response(road.reference, 1));
+    road.a.registered = road.b.registered = true;
+    std::mt19937 random(20270601);
+    const int kMatches = 50;  // two deliveries each: 100 killed deliveries at least
+    int kills = 0;
+    std::vector<int32_t> refs;
+    for (int i = 0; i < kMatches; ++i) {
+        std::string challenge = Mail(
+            road.a.email, "k" + std::to_string(i) + "@north.test",
+            {{"challenge.cvdft", TurnFile(road.a, Moves(100 + i), 0, road.a.email, road.b.email)}});
+        // Each delivery is killed at a random moment, then delivered again until taken.
+        auto deliverHard = [&](const std::string& mail) {
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                long delay = std::uniform_int_distribution<long>(0, 40000)(random);
+                int status = road.herald.DeliverKilledAfter(mail, delay);
+                if (status == -9) ++kills;
+                if (status == 0 && attempt > 0) break;
+            }
+            EXPECT_EQ(road.herald.Deliver(mail), 0);
+        };
+        deliverHard(challenge);
+        // The one challenge B was sent that is new.
+        int32_t ref = 0;
+        for (const auto& s : road.herald.OutboxTo(road.b.email)) {
+            int32_t r = ReferenceOf(FileOf(s));
+            if (s.subject.rfind("Corvane Tiltmatch challenge", 0) == 0 && r != road.reference &&
+                std::find(refs.begin(), refs.end(), r) == refs.end()) {
+                EXPECT_EQ(ref, 0) << "two new challenges";
+                ref = r;
+            }
+        }
+        ASSERT_NE(ref, 0);
+        refs.push_back(ref);
+        deliverHard(road.Response(ref, 200 + i));
+    }
+    EXPECT_GE(kills, 100);
+    std::string out;
+    road.herald.Run({"matches"}, "", &out);
+    for (int32_t ref : refs) {
+        SCOPED_TRACE(ref);
+        int results = 0, challenges = 0;
+        for (const auto& s : road.herald.Outbox()) {
+            if (ReferenceOf(FileOf(s)) != ref) continue;
+            if (s.subject.rfind("Corvane Tiltmatch result", 0) == 0) ++results;
+            if (s.subject.rfind("Corvane Tiltmatch challenge", 0) == 0) ++challenges;
+        }
+        EXPECT_EQ(challenges, 1);
+        EXPECT_EQ(results, 2);  // one to each knight
+        EXPECT_NE(out.find(std::to_string(ref)), std::string::npos);
+    }
+    // Every match decided exactly once: the knights played warm-up + kMatches.
+    road.herald.Run({"players"}, "", &out);
+    EXPECT_NE(out.find(std::to_string(kMatches + 1)), std::string::npos) << out;
+}
+
+}  // namespace
