@@ -28,6 +28,8 @@ public:
     // the system cursor shows instead.
     void DrawCurrent(Surface& dst);
     void DestroyAll();
+    // The desktop's own cursor, shown while a desktop dialog (the address book) is open.
+    void ShowSystemCursor(bool show);
 
     // Empty when none is current.
     std::string CurrentName() const;
@@ -41,7 +43,6 @@ private:
         std::unique_ptr<Sprite> sprite;
     };
     Entry* FindEntry(uint32_t key) const;
-    void ShowSystemCursor(bool show);
 
     std::vector<std::unique_ptr<Entry>> entries_;
     Entry* current_ = nullptr;

@@ -31,7 +31,13 @@ std::string ClipboardToGameText(std::string_view utf8, size_t maxChars) {
     std::string out;
     for (size_t i = 0; i < utf8.size() && out.size() < maxChars;) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c == '\n' || c == '\r' || c == 0) break;
+        if (c == 0) break;
+        if (c == '\n' || c == '\r') {
+            // A line copied with its line end is one line; a text of several lines is
+            // not an entry, and its first line alone would be another text.
+            if (utf8.find_first_not_of("\r\n", i) != std::string_view::npos) return {};
+            break;
+        }
         if (c < 0x80) {
             if (c >= 32 && c <= 126) out += static_cast<char>(c);
             ++i;

@@ -56,8 +56,9 @@ private:
     int16_t maxLength_ = kTextBoxStorage;
 };
 
-// The desktop's UTF-8 as the game's text: up to the first line break, at most maxChars,
-// only the characters the fonts can draw (32 to 126).
+// The desktop's UTF-8 as the game's text: one line (trailing line ends dropped; a text
+// of several lines gives nothing), at most maxChars, only the characters the fonts can
+// draw (32 to 126).
 std::string ClipboardToGameText(std::string_view utf8, size_t maxChars);
 // The game's single bytes as UTF-8 (bytes from 0x80 on as Latin-1).
 std::string GameTextToUtf8(std::string_view text);

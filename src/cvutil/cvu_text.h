@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cctype>
+#include <string>
 #include <string_view>
 
 namespace cv {
@@ -14,6 +15,31 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Only the characters the fonts draw, 32 to 126: no control characters, no line breaks
+// (which would split a stored list), no bytes above 126.
+inline bool IsPrintableAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 32 || c > 126) return false;
+    return true;
+}
+
+// Outside text as the log and traces show it: printable ASCII as it is, every other byte
+// (and the quote and backslash that would confuse a reader) as \xNN.
+inline std::string EscapedForLog(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c <= 126 && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
 }
 
 }  // namespace cv

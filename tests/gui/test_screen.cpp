@@ -389,12 +389,13 @@ TEST(GuiScreen, TextBoxTypesEditsAndRoundTripsTheClipboard) {
         {withCtrl('C'), "keep", "", "keep", 0},  // nothing to copy
         {withCtrl('V'), "hello", "hello", "hello", 1},
         {withCtrl('V'), "hello", "hello", "hello", 0},  // the same text: no change
-        // Up to the first line break, only what the fonts draw, at most MAXLEN.
+        // One line, only what the fonts draw, at most MAXLEN.
         {withCtrl('V'),
          "Gr\xc3\xbc\xc3\x9f"
          "e \xe2\x82\xac"
-         "5\nsecond",
+         "5\r\n",
          "Gre 5", nullptr, 1},
+        {withCtrl('V'), "first\nsecond", "Gre 5", nullptr, 0},  // several lines: refused
         {withCtrl('V'), "abcdefghijkl", "abcdefgh", nullptr, 1},
         {withCtrl('V'), "\xf0\x9f\x98\x80", "abcdefgh", nullptr, 0},  // nothing drawable
         {withCtrl('V'), "\nabc", "abcdefgh", nullptr, 0},

@@ -1,4 +1,5 @@
-// Set "crests": the five heraldic shields of the five knights.
+// Set "crests": the five heraldic shields of the five knights, and the frame that marks
+// the chosen one.
 #include <cmath>
 #include <functional>
 
@@ -107,6 +108,26 @@ void Fill(cairo_t* cr, uint32_t colour) {
     cairo_paint(cr);
 }
 
+// The frame round the crest a player has chosen: a gold rim with a glow, open in the
+// middle so that the crest shows whole whichever of the two is drawn above.
+Texture CrestFrame() {
+    constexpr int w = kW + 12, h = kH + 12;
+    Canvas c(w, h);
+    cairo_t* cr = c.cr();
+    RoundedRect(cr, 1, 1, w - 2, h - 2, 8);
+    RoundedRect(cr, 5.5, 5.5, w - 11, h - 11, 5);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    VerticalGradient(cr, 1, h - 1, kGoldPale, kGoldDark);
+    cairo_fill(cr);
+    SetRgb(cr, kNavy);
+    cairo_set_line_width(cr, 1);
+    RoundedRect(cr, 1, 1, w - 2, h - 2, 8);
+    cairo_stroke(cr);
+    RoundedRect(cr, 5.5, 5.5, w - 11, h - 11, 5);
+    cairo_stroke(cr);
+    return {"crestframe", c.Keyed(kNavy), 1};
+}
+
 }  // namespace
 
 TextureList MakeCrestsSet(const std::string&) {
@@ -174,6 +195,7 @@ TextureList MakeCrestsSet(const std::string&) {
             cairo_fill(cr);
         },
         [](cairo_t* cr) { Crescent(cr, kW / 2.0, 38, 13); }, kArgent));
+    out.push_back(CrestFrame());
     return out;
 }
 

@@ -26,6 +26,12 @@ struct MatchContext {
     // The passes' aims and shields and the stance as last set; kept for the whole run,
     // through new games and received files alike.
     PassPlan Plan;
+    // The other player of the result just seen, offered on the opponent screen when a
+    // rematch was asked for; empty when none is pending.
+    FixedText<64> RematchOpponent;
+    // Set by whoever has just loaded the profile's knight, so that the opponent screen
+    // need not load him again; that screen clears it.
+    bool ProfileKnightLoaded = false;
 
     // The envelope address the titles replaced by the local player's alias, so that a
     // later visit can match the file to its profile again.

@@ -13,6 +13,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
+#include "cvutil/cvu_token.h"
 #include "game/match/match_context.h"
 
 namespace cv {
@@ -386,18 +387,51 @@ bool ApplyEquipment(std::span<const uint8_t> data, int slot) {
     return true;
 }
 
-bool AddBuddy(std::string_view entry) {
-    Profile* p = CurrentProfile();
-    if (!p) return false;
-    entry = entry.substr(0, std::min(entry.find('\0'), entry.size()));
-    if (EqualsIgnoreCase(p->BuddyList, kEmptyList)) {
+namespace {
+
+// Appends an entry to a stored list. Only printable ASCII goes in: the list's own
+// separator is a line break.
+bool AppendListEntry(std::string& list, std::string_view entry) {
+    if (entry.empty() || !IsPrintableAscii(entry)) return false;
+    if (EqualsIgnoreCase(list, kEmptyList)) {
         if (entry.size() > kMaxListLength) return false;
-        p->BuddyList.assign(entry);
+        list.assign(entry);
         return true;
     }
-    if (p->BuddyList.size() + entry.size() + 2 > kMaxListLength) return false;
-    p->BuddyList.append("\n ").append(entry);
+    if (list.size() + entry.size() + 2 > kMaxListLength) return false;
+    list.append("\n ").append(entry);
     return true;
+}
+
+}  // namespace
+
+bool AddBuddy(std::string_view entry) {
+    Profile* p = CurrentProfile();
+    return p && AppendListEntry(p->BuddyList, entry);
+}
+
+bool AddVictoryCry(std::string_view cry) {
+    Profile* p = CurrentProfile();
+    return p && AppendListEntry(p->CryList, cry);
+}
+
+std::vector<std::string> ListEntries(std::string_view list) {
+    std::vector<std::string> out;
+    if (EqualsIgnoreCase(list, kEmptyList)) return out;
+    std::string line;
+    size_t pos = 0;
+    while (ReadToken(list, line, true, pos)) out.push_back(line);
+    return out;
+}
+
+size_t ListPosition(const std::vector<std::string>& entries, std::string_view text) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (EqualsIgnoreCase(entries[i], text)) return i;
+    return entries.size();
+}
+
+uint8_t RememberedPosition(size_t position) {
+    return static_cast<uint8_t>(std::min<size_t>(position, 255));
 }
 
 }  // namespace cv

@@ -113,8 +113,20 @@ bool ApplyConfirmation(std::span<const uint8_t> data, int slot);
 bool ApplyEquipment(std::span<const uint8_t> data, int slot);
 
 // Appends an opponent or chat partner to the current profile's buddy list. False when
-// there is no current profile or the list would pass 65535 characters.
+// there is no current profile, the entry is empty or not printable ASCII (a line break
+// would split the list), or the list would pass 65535 characters.
 bool AddBuddy(std::string_view entry);
+// The same for the current profile's victory cry list.
+bool AddVictoryCry(std::string_view cry);
+
+// The entries of a stored list ("\n "-joined; "empty" in any case: none). A line of more
+// than 255 characters is cut there, as every reader of the lists does.
+std::vector<std::string> ListEntries(std::string_view list);
+// The position of text among the entries, compared without regard to case; the number
+// of entries when it is not there.
+size_t ListPosition(const std::vector<std::string>& entries, std::string_view text);
+// A list position as a profile's one-byte memory keeps it: at most 255.
+uint8_t RememberedPosition(size_t position);
 
 // The store as "profiles.cfg" holds it (empty when no slot is filled), and the reverse.
 std::vector<uint8_t> SerializeProfiles(const ProfileStore& store);

@@ -13,10 +13,10 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
 #include "game/scene/taskman.h"
 #include "platform/platform.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -202,6 +202,12 @@ void LoadProfileKnightTextures() {
             if (item.Number == kEmptyItem) continue;
             for (KnightPart part : k.parts) LoadKnightPart(*set, part, item.Number);
         }
+}
+
+bool LoadProfileKnight() {
+    if (!CurrentProfile() || !CreateCharacterSet()) return false;
+    LoadProfileKnightTextures();
+    return true;
 }
 
 void LoadResultKnightTextures(int index) {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/records.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvutil/cvu_lifetoken.h"
-#include "cvdf/records.h"
 
 namespace cv {
 
@@ -52,6 +52,9 @@ bool LoadKnightPart(TextureSet& set, KnightPart part, int number);
 // The profile in use: head, then for each owned item (slots holding 255 are empty)
 // armour (body and arms), lance, shield and horse. The caller recreates the set first.
 void LoadProfileKnightTextures();
+// Recreates the "character" set with the knight of the profile now in use. Nothing, and
+// false, without a current profile.
+bool LoadProfileKnight();
 // The result's knight of that player index. Nothing when the set does not exist.
 void LoadResultKnightTextures(int index);
 

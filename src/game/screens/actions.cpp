@@ -132,14 +132,6 @@ void PlaceAt(const Watched<Sprite>& w, float x, float y) {
     }
 }
 
-// A radio group by name; anything else of that name is no group.
-GuiRadioGroup* FindGroup(const char* name) {
-    GuiElement* e = FindScreenElement(kScreen, name);
-    auto* g = dynamic_cast<GuiRadioGroup*>(e);
-    if (e && !g) LogMessage("%s: %s is not a radio group\n", kScreen, name);
-    return g;
-}
-
 // Selects box n (0-based) alone; a group with fewer boxes is left as it is.
 void SelectBox(GuiRadioGroup* group, int n) {
     if (!group || n < 0 || !group->Box(static_cast<size_t>(n))) return;
@@ -183,8 +175,8 @@ bool ActionsScreen::Enter() {
         for (int c = 0; c < kGridCells; ++c)
             cells_[static_cast<size_t>(g)][static_cast<size_t>(c)] = FindScreenButton(
                 kScreen, (g == kLanceGrid ? "lance" : "shield") + std::to_string(c));
-    stances_ = FindGroup("stanceGroup");
-    passes_ = FindGroup("passGroup");
+    stances_ = FindScreenElementOf<GuiRadioGroup>(kScreen, "stanceGroup", "radio group");
+    passes_ = FindScreenElementOf<GuiRadioGroup>(kScreen, "passGroup", "radio group");
     next_ = FindScreenElement(kScreen, "buttonTwo");
     if (m.Plan.StoredStance >= 0) SelectBox(stances_, m.Plan.StoredStance);
     SelectBox(passes_, 0);

@@ -234,8 +234,9 @@ bool EquipmentScreen::Enter() {
         return true;
     }
     slots_ = ProfileSlots(*profile_);
-    if (!Textures().FindSet("character")) CreateCharacterSet();
-    LoadProfileKnightTextures();
+    // The knight of the profile in use, whatever the screen before loaded; the opponent
+    // screen that Back may lead to need not load him again.
+    if (LoadProfileKnight()) m.ProfileKnightLoaded = true;
     BuildFigures();
     Rate();
     return true;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_dd.h"
@@ -90,6 +91,44 @@ ScriptCommandResult DumpGuiCommand(const std::string&) {
     return {};
 }
 
+// state N [PAGE]: enters a state between ticks, as a button's CHANGEGAMEMODE would, so
+// that a screen can be tried before the screens that lead to it exist.
+ScriptCommandResult StateCommand(const std::string& args) {
+    ScriptCommandResult r;
+    std::istringstream in(args);
+    int state = 0, page = 0;
+    std::string rest;
+    if (!(in >> state) || (!(in >> page) && !in.eof()) || (in >> rest)) {
+        r.error = "state needs a state number and, for state 3, a page";
+        r.exitCode = 2;
+        return r;
+    }
+    if (state == kStateOptions && page != 0) OptionsPage = page;
+    if (!FindScreen(state)) {
+        r.error = "state: no screen for state " + std::to_string(state);
+        r.exitCode = 3;
+        return r;
+    }
+    SetGameState(state);
+    return r;
+}
+
+// clipboard TEXT: the headless clipboard's text; "\n", "\t" and "\\" stand for a line
+// break, a tab and a backslash.
+ScriptCommandResult ClipboardCommand(const std::string& args) {
+    std::string text;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != '\\' || i + 1 == args.size()) {
+            text += args[i];
+            continue;
+        }
+        const char e = args[++i];
+        text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
+    platform::Get().SetClipboardText(text);
+    return {};
+}
+
 std::string LowerName(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -157,6 +196,8 @@ void InstallGuiToolkit() {
     RegisterScriptCommand("press", PressCommand);
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
     RegisterScriptCommand("dump-texts", DumpTextsCommand);
+    RegisterScriptCommand("state", StateCommand);
+    RegisterScriptCommand("clipboard", ClipboardCommand);
 }
 
 int RunGuiCheck(const std::vector<std::string>& files, const std::string& settingsPath) {

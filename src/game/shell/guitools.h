@@ -8,8 +8,9 @@
 
 namespace cv {
 
-// Action words, the banner hook and the script commands "press" and "dump-gui"; run at
-// start-up before any GUI file or script is read.
+// Action words, the banner hook and the script commands "press", "dump-gui",
+// "dump-texts", "state" and "clipboard"; run at start-up before any GUI file or script
+// is read.
 void InstallGuiToolkit();
 
 // One line per element of the current GUI (members of menus and groups after their

@@ -86,6 +86,10 @@ void SetButtonTarget(std::string_view screen, std::string_view name, int state) 
     SetElementTarget(FindScreenElement(screen, name), state);
 }
 
+void LogWrongElementKind(std::string_view screen, std::string_view name, std::string_view kind) {
+    LogMessage("%s: %s is not a %s\n", Str(screen).c_str(), Str(name).c_str(), Str(kind).c_str());
+}
+
 TextItem* AddScreenText(int x, int y, uint32_t align, std::string_view text, FontId font) {
     return Texts().Add(TextItem::Create(x, y, kTextVisible | align, text, &GetFont(font)));
 }

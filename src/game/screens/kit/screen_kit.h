@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cvdx/cvdx_font.h"
+#include "cvdx/cvdx_gui.h"
 
 namespace cv {
 
@@ -35,6 +36,11 @@ void TeardownScreen();
 GuiElement* FindScreenElement(std::string_view screen, std::string_view name);
 // A button of the current GUI; anything else of that name is logged and deactivated.
 GuiElement* FindScreenButton(std::string_view screen, std::string_view name);
+// An element of a given kind (GuiTextBox, GuiListBox, ...); one of another kind is
+// logged as "SCREEN: NAME is not a KIND" and counts as missing.
+template <typename T>
+T* FindScreenElementOf(std::string_view screen, std::string_view name, std::string_view kind);
+void LogWrongElementKind(std::string_view screen, std::string_view name, std::string_view kind);
 void SetElementActive(std::string_view screen, std::string_view name, bool active);
 // A button's label; false when the element is missing or not a button.
 bool SetButtonLabel(std::string_view screen, std::string_view name, std::string_view label);
@@ -50,5 +56,13 @@ Sprite* AddScreenSprite(std::string_view screen, const std::string& texture, flo
                         uint32_t extraFlags = 0);
 std::unique_ptr<Sprite> MakeScreenSprite(std::string_view screen, const std::string& texture,
                                          float x, float y, uint32_t extraFlags = 0);
+
+template <typename T>
+T* FindScreenElementOf(std::string_view screen, std::string_view name, std::string_view kind) {
+    GuiElement* e = FindScreenElement(screen, name);
+    auto* typed = dynamic_cast<T*>(e);
+    if (e && !typed) LogWrongElementKind(screen, name, kind);
+    return typed;
+}
 
 }  // namespace cv

@@ -1,0 +1,11 @@
+// State 5: the knight choice. One crest per profile; the chosen profile becomes the one
+// in use and its knight is loaded for the screens that follow.
+#pragma once
+
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+const ScreenDescriptor& CharSelectScreenDescriptor();
+
+}  // namespace cv

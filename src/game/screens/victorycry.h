@@ -1,0 +1,14 @@
+// State 16: the victory cry and, for a challenger, the forfeit he stakes. Both go into
+// the turn record; a new cry joins the profile's list of cries.
+#pragma once
+
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+const ScreenDescriptor& VictoryCryScreenDescriptor();
+
+// A cry needs more than this many characters.
+constexpr size_t kShortestCry = 4;
+
+}  // namespace cv
