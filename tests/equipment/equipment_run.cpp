@@ -16,12 +16,20 @@ namespace {
 
 constexpr int32_t kNormalGame = 8;
 
-// A challenge from the rival without a forfeit: Next on the challenged screen is open.
-void WriteChallenge(const std::string& path) {
-    cv::ChallengeRecord c;
-    c.Level = 1;
-    c.Character = 2;
-    const auto data = c.Bytes();
+// A challenge from the rival without a forfeit (Next on the challenged screen is open),
+// or a result of a match between the two.
+void WriteReceived(const std::string& path, Received kind) {
+    std::vector<uint8_t> data;
+    if (kind == Received::Challenge) {
+        cv::ChallengeRecord c;
+        c.Level = 1;
+        c.Character = 2;
+        const auto bytes = c.Bytes();
+        data.assign(bytes.begin(), bytes.end());
+    } else {
+        const auto bytes = cv::ResultRecord().Bytes();
+        data.assign(bytes.begin(), bytes.end());
+    }
     cv::ChunkFile f;
     auto info = cv::BuildFileInfo(kNormalGame, "notice", 77, kRival, kLocal);
     f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
@@ -97,14 +105,20 @@ GameRun ToEquipment(const std::string& name, const cv::Profile& profile,
 GameRun ToEquipment(const std::string& name, const std::optional<std::string>& profilesImage,
                     const std::string& script, const std::string& installDir,
                     const std::string& titlesScript) {
+    return FromTitles(name, profilesImage, Received::Challenge, titlesScript + script, installDir);
+}
+
+GameRun FromTitles(const std::string& name, const std::optional<std::string>& profilesImage,
+                   Received received, const std::string& script, const std::string& installDir) {
     GameRun run;
     run.dir = cvtest::TempDir("equipment_" + name);
     if (profilesImage) cvtest::WriteFile(run.dir + "profiles.cfg", *profilesImage);
-    WriteChallenge(run.dir + "received.cvdft");
-    const std::string full =
-        "wait 160\nclick left 100 150\nwait 25\n" + titlesScript + script + "quit\nwait 2\n";
-    std::vector<std::string> args = {"--frames", run.dir, "--clock", "2026-06-01 12:00",
-                                     run.dir + "received.cvdft"};
+    std::vector<std::string> args = {"--frames", run.dir, "--clock", "2026-06-01 12:00"};
+    if (received != Received::None) {
+        WriteReceived(run.dir + "received.cvdft", received);
+        args.push_back(run.dir + "received.cvdft");
+    }
+    const std::string full = "wait 160\nclick left 100 150\nwait 25\n" + script + "quit\nwait 2\n";
     run.r = cvtest::RunHeadless(
         full, run.dir, args, installDir == CV_BASE_DIR ? "" : "InstallDir = " + installDir + "\n");
     run.log = cvtest::ReadFile(run.dir + "Tiltmatch.log");

@@ -46,6 +46,14 @@ GameRun ToEquipment(
 
 GameRun ToEquipment(const std::string& name, const cv::Profile& profile, const std::string& script);
 
+enum class Received { None, Challenge, Result };
+
+// From the start to the titles menu, with a received file of that kind or none, then
+// `script` (a quit is added).
+GameRun FromTitles(const std::string& name, const std::optional<std::string>& profilesImage,
+                   Received received, const std::string& script,
+                   const std::string& installDir = CV_BASE_DIR);
+
 // An installation (the rest linked) whose GUI file `file` is the shipped one with each
 // of `replace`'s texts replaced.
 std::string ModdedInstall(const std::string& name, const std::string& file,

@@ -59,6 +59,12 @@ cv::Profile WellEquipped() {
 
 constexpr const char* kToActions = "press buttonTwo\nwait 8\n";
 
+// Sets pass p's aim and shield.
+std::string SetPass(int p, int aim, int shield) {
+    return "press pass" + std::to_string(p) + "\nwait 6\npress lance" + std::to_string(aim) +
+           "\nwait 6\npress shield" + std::to_string(shield) + "\nwait 6\n";
+}
+
 // --- the equipment screen ---
 
 TEST(Equipment, RatingsLoadsAndBarsByProfile) {
@@ -90,9 +96,17 @@ TEST(Equipment, RatingsLoadsAndBarsByProfile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameRun run = eqtest::ToEquipment(c.name, c.profile, "wait 40\nscreenshot rated\n");
+        GameRun run =
+            eqtest::ToEquipment(c.name, c.profile, "wait 40\nscreenshot rated\ndump-texts\n");
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
-        EXPECT_EQ(run.LastLine("equipment: slots "), std::string(c.rating).substr(6));
+        const std::string rating = c.rating;
+        EXPECT_EQ(run.LastLine("equipment: slots "), rating.substr(6));
+        // The load texts say the same: "W/A1" and "W/H".
+        const std::string loads = rating.substr(rating.find("load ") + 5);
+        const std::string knight = loads.substr(0, loads.find(' '));
+        const std::string horse = loads.substr(loads.find(' ') + 1);
+        EXPECT_NE(run.r.err.find("text: 630 206 \"" + knight + "\""), std::string::npos) << knight;
+        EXPECT_NE(run.r.err.find("text: 630 222 \"" + horse + "\""), std::string::npos) << horse;
         Frame f = Load(run, "rated");
         EXPECT_EQ(RunLength(f, 535, 239, kGreen), c.aimBar);
         // The marks where orange and red begin on the knight's bar, A1 / 2 and + A1 / 4,
@@ -116,7 +130,7 @@ TEST(Equipment, SwapsPerKindOnlyWhereThereIsAnotherItem) {
     GameRun run = eqtest::ToEquipment(
         "swap", WellEquipped(),
         "wait 10\npress lance1\nwait 8\npress horse2\nwait 8\nmove 190 200\nwait 3\n"
-        "screenshot swapped\nwait 30\n" +
+        "screenshot swapped\ndump-texts\nwait 30\n" +
             std::string(kToActions) + "wait 4\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     std::vector<std::string> rated = run.Lines("equipment: slots ");
@@ -126,6 +140,14 @@ TEST(Equipment, SwapsPerKindOnlyWhereThereIsAnotherItem) {
     EXPECT_EQ(rated[1], "1 0 0 0 aim 9.75 power 6.75 defence 20 load 24/20 24/24");
     EXPECT_EQ(rated[2], "1 0 0 1 aim 9.75 power 7.5 defence 20 load 24/20 24/30");
     EXPECT_EQ(run.LastLine("equipment: chosen slots "), "1 0 0 1");
+    // Over the other shield: its name and the figures it has, with their labels; the
+    // shield has no figure 1 and so no first line.
+    const std::string texts = run.After("screenshot: ");
+    for (const char* shown :
+         {"text: 430 112 \"Kite Shield\"", "text: 515 150 \"Strength\"", "text: 555 150 \"8\"",
+          "text: 515 165 \"Weight\"", "text: 555 165 \"7\""})
+        EXPECT_NE(texts.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(texts.find("text: 555 135 "), std::string::npos);
     // Saved in the profile.
     cv::ProfileStore store;
     bool whole = false;
@@ -142,6 +164,43 @@ TEST(Equipment, SwapsPerKindOnlyWhereThereIsAnotherItem) {
     ASSERT_EQ(plain.r.exitCode, 0) << plain.r.err;
     EXPECT_EQ(plain.Lines("equipment: slots ").size(), 1u);
     EXPECT_EQ(plain.LastLine("equipment: chosen slots "), "0 0 0 0");
+}
+
+TEST(Equipment, BackLeadsWhereTheGameCameFrom) {
+    // A new challenge goes back to the opponent, an answer to the challenged screen.
+    struct Case {
+        const char* name;
+        eqtest::Received received;
+        const char* toEquipment;
+        const char* back;
+    };
+    for (const Case& c :
+         {Case{"back_new", eqtest::Received::None, "state 6\nwait 8\n", "state: 6 -> 4"},
+          Case{"back_answer", eqtest::Received::Challenge,
+               "press buttonOne\nwait 8\npress buttonTwo\nwait 8\n", "state: 6 -> 2"}}) {
+        SCOPED_TRACE(c.name);
+        GameRun run =
+            eqtest::FromTitles(c.name, eqtest::ProfilesImage(eqtest::LocalProfile()), c.received,
+                               std::string(c.toEquipment) + "press buttonOne\nwait 8\n");
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        EXPECT_NE(run.r.err.find(c.back), std::string::npos) << run.r.err;
+    }
+}
+
+TEST(Equipment, WithoutATurnRecordTheChoiceGoesToTheProfileAndNothingIsOffered) {
+    // A result was received, so no move is being prepared; the screens are reached anyway.
+    GameRun run = eqtest::FromTitles("no_turn", eqtest::ProfilesImage(WellEquipped()),
+                                     eqtest::Received::Result,
+                                     "state 6\nwait 8\npress armour1\nwait 8\nstate 7\nwait 8\n" +
+                                         SetPass(0, 1, 1) + SetPass(1, 2, 2) + SetPass(2, 3, 3) +
+                                         SetPass(3, 4, 4) + "press stance1\nwait 8\ndump-gui\n");
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_NE(run.log.find("equipment: no turn record"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("actions: no turn record"), std::string::npos) << run.log;
+    EXPECT_EQ(run.LastLine("equipment: chosen slots "), "0 0 1 0");
+    EXPECT_NE(cvtest::ReadFile(run.dir + "profiles.cfg").size(), 0u);
+    EXPECT_FALSE(eqtest::LastDumpActive(run, "buttonTwo"));
+    EXPECT_TRUE(run.Lines("actions: turn ").empty());
 }
 
 TEST(Equipment, NoProfileShowsNoKnightAndSavesNothing) {
@@ -269,12 +328,6 @@ TEST(Actions, StanceScalesTheBars) {
     eqtest::KeepFrame(run, "attack", "actions_attack");
 }
 
-// Sets pass p's aim and shield.
-std::string SetPass(int p, int aim, int shield) {
-    return "press pass" + std::to_string(p) + "\nwait 6\npress lance" + std::to_string(aim) +
-           "\nwait 6\npress shield" + std::to_string(shield) + "\nwait 6\n";
-}
-
 TEST(Actions, NextOnlyForAWholeStrategy) {
     GameRun run = eqtest::ToEquipment("next", eqtest::LocalProfile(),
                                       std::string(kToActions) + SetPass(0, 5, 0) +
@@ -292,9 +345,11 @@ TEST(Actions, AScriptedStrategyEndsInTheTurnRecordAndSurvivesGoingBack) {
     const std::string strategy = "wait 10\npress lance1\nwait 8\n" + std::string(kToActions) +
                                  SetPass(0, 5, 0) + SetPass(1, 10, 5) + SetPass(2, 3, 15) +
                                  SetPass(3, 12, 9) + "press stance2\nwait 8\ndump-gui\n";
-    GameRun run = eqtest::ToEquipment(
-        "strategy", WellEquipped(),
-        strategy + "press buttonOne\nwait 8\npress buttonTwo\nwait 8\ndump-gui\n");
+    GameRun run =
+        eqtest::ToEquipment("strategy", WellEquipped(),
+                            strategy +
+                                "press buttonOne\nwait 8\npress buttonTwo\nwait 8\ndump-gui\n"
+                                "press buttonTwo\nwait 8\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     EXPECT_NE(run.r.err.find("actions: prompt \"Click Next to continue\""), std::string::npos);
 
@@ -311,6 +366,8 @@ TEST(Actions, AScriptedStrategyEndsInTheTurnRecordAndSurvivesGoingBack) {
     EXPECT_TRUE(eqtest::LastDumpActive(run, "buttonTwo"));
     EXPECT_EQ(eqtest::LastDumpFlags(run, "stance2") & 2u, 2u);  // selected
     EXPECT_EQ(eqtest::LastDumpFlags(run, "stance0") & 2u, 0u);
+    // Next leads on to the victory cry.
+    EXPECT_NE(run.r.err.find("state: 7 -> 16"), std::string::npos);
 }
 
 TEST(Actions, AModdedFileWithFewerBoxesIsSafe) {
