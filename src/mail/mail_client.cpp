@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,9 @@ struct Layer {
     std::deque<std::vector<size_t>> pickAnswers;
     std::string lastSent;
 };
+
+// Apart from the layer, which is replaced whole at every start.
+std::atomic<bool> g_cancel{false};
 
 Layer& L() {
     static Layer layer;
@@ -382,6 +386,16 @@ void StopMail() {
     g.pickAnswers.clear();
 }
 
+void CancelMailSend() {
+    g_cancel.store(true);
+}
+void ClearMailCancel() {
+    g_cancel.store(false);
+}
+bool MailCancelRequested() {
+    return g_cancel.load();
+}
+
 bool MailStarted() {
     return L().started;
 }
@@ -443,12 +457,15 @@ bool SendMail(const OutgoingMail& mail) {
     g.lastSent = kept ? c.sentDir + sentName : std::string();
 
     bool ok = false;
-    switch (g.transport) {
+    // A send cancelled before it reached its transport is not started at all.
+    const MailTransport transport = g_cancel.load() ? MailTransport::Auto : g.transport;
+    if (transport == MailTransport::Auto) detail = "cancelled";
+    switch (transport) {
         case MailTransport::Outbox:
             ok = DeliverToFolder(c.outboxDir, nameIn(c.outboxDir, stem), eml, detail);
             break;
         case MailTransport::Sendmail:
-            ok = DeliverSendmail(g.sendmailProgram, eml, detail);
+            ok = DeliverSendmail(g.sendmailProgram, eml, c.smtpTimeoutSeconds, &g_cancel, detail);
             break;
         case MailTransport::Smtp: {
             SmtpOptions o;
@@ -457,6 +474,7 @@ bool SendMail(const OutgoingMail& mail) {
             o.password = g.password;
             o.requireTls = c.smtpRequireTls < 0 ? !c.smtpUser.empty() : c.smtpRequireTls != 0;
             o.timeoutSeconds = c.smtpTimeoutSeconds;
+            o.cancel = &g_cancel;
             ok = DeliverSmtp(o, from, mail.recipient, eml, detail);
             std::fill(o.password.begin(), o.password.end(), '\0');
             break;

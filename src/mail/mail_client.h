@@ -81,11 +81,20 @@ struct OutgoingMail {
     MailTag tag;
 };
 
+// Runs on the caller's thread and may take up to the transport's timeout; a screen sends
+// from a worker thread while nothing else uses the mail layer.
 bool SendMail(const OutgoingMail& mail);
 // The attachment is read from the path; a path that names no readable file sends the
 // mail without one.
 bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
               const char* attachmentPath, const MailTag& tag = MailTag());
+
+// From any thread: the send in progress is abandoned as soon as its transport allows
+// (SMTP between steps, a sendmail program is ended) and its copy is kept as unsent. The
+// request holds for the sends after it until ClearMailCancel.
+void CancelMailSend();
+void ClearMailCancel();
+bool MailCancelRequested();
 
 // The kept copy of the last mail SendMail was given (empty before the first).
 const std::string& LastSentCopy();

@@ -25,6 +25,12 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Called by libcurl while it connects and transfers: a non-zero result abandons it.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 }  // namespace
 
 bool SmtpLibraryStart() {
@@ -70,6 +76,11 @@ bool DeliverSmtp(const SmtpOptions& o, const std::string& from, const std::strin
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, std::max(1L, o.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    if (o.cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(o.cancel));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     CURLcode rc = curl_easy_perform(curl);
     long response = 0;
@@ -77,6 +88,10 @@ bool DeliverSmtp(const SmtpOptions& o, const std::string& from, const std::strin
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
 
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        detail = "cancelled";
+        return false;
+    }
     if (rc != CURLE_OK) {
         detail = std::string("SMTP failed: ") + (error[0] ? error : curl_easy_strerror(rc));
         return false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -81,7 +82,8 @@ bool DeliverToFolder(const std::string& folder, const std::string& fileName,
     return true;
 }
 
-bool DeliverSendmail(const std::string& program, const std::string& message, std::string& detail) {
+bool DeliverSendmail(const std::string& program, const std::string& message, long timeoutSeconds,
+                     const std::atomic<bool>* cancel, std::string& detail) {
     // sendmail takes local line ends and turns them into CR LF itself.
     std::string local;
     local.reserve(message.size());
@@ -89,11 +91,26 @@ bool DeliverSendmail(const std::string& program, const std::string& message, std
         if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
         local += message[i];
     }
-    int status = os::RunProgram({program, "-t", "-oi"}, &local);
-    if (status != 0) {
-        detail = status < 0 ? program + " could not be started"
-                            : program + " ended with status " + std::to_string(status);
-        return false;
+    const int timeoutMs = static_cast<int>(std::clamp(timeoutSeconds, 1L, 3600L) * 1000);
+    os::RunOutcome run = os::RunProgramWithin({program, "-t", "-oi"}, local, timeoutMs, cancel);
+    switch (run.end) {
+        case os::RunEnd::Exited:
+            if (run.status == 0) break;
+            detail = program + " ended with status " + std::to_string(run.status);
+            return false;
+        case os::RunEnd::NotStarted:
+            detail = program + " could not be started";
+            return false;
+        case os::RunEnd::TimedOut:
+            detail = program + " did not finish within " + std::to_string(timeoutMs / 1000) +
+                     " seconds and was ended";
+            return false;
+        case os::RunEnd::Cancelled:
+            detail = "cancelled; " + program + " was ended";
+            return false;
+        case os::RunEnd::Signalled:
+            detail = program + " was ended by a signal";
+            return false;
     }
     detail = "handed to " + program;
     return true;

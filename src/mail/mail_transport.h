@@ -2,6 +2,7 @@
 // whole; detail then or otherwise says what happened, for the log (never a secret).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ std::string UniqueFileName(const std::string& folder, const std::string& stem,
 bool DeliverToFolder(const std::string& folder, const std::string& fileName,
                      const std::string& message, std::string& detail);
 
-// program -t -oi with the message on its standard input (local line ends).
-bool DeliverSendmail(const std::string& program, const std::string& message, std::string& detail);
+// program -t -oi with the message on its standard input (local line ends); a program
+// that has not finished within timeoutSeconds, or once *cancel is set, is ended.
+bool DeliverSendmail(const std::string& program, const std::string& message, long timeoutSeconds,
+                     const std::atomic<bool>* cancel, std::string& detail);
 
 struct SmtpOptions {
     std::string url;
@@ -28,6 +31,7 @@ struct SmtpOptions {
     std::string password;
     bool requireTls = false;
     long timeoutSeconds = 60;
+    const std::atomic<bool>* cancel = nullptr;  // set: the transfer is abandoned
 };
 
 bool SmtpLibraryStart();

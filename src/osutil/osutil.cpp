@@ -1,13 +1,18 @@
 #include "osutil/osutil.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
@@ -107,6 +112,105 @@ int RunProgram(const std::vector<std::string>& argv, const std::string* stdinDat
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return -1;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What stops a bounded run early, checked between short waits.
+RunEnd StopReason(Clock::time_point deadline, const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) return RunEnd::Cancelled;
+    if (Clock::now() >= deadline) return RunEnd::TimedOut;
+    return RunEnd::Exited;  // nothing stops it
+}
+
+int WaitStep(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 50));
+}
+
+// Ends a child that is still running: a polite request, then no choice.
+void EndChild(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 20; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        ::poll(nullptr, 0, 50);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+RunOutcome RunProgramWithin(const std::vector<std::string>& argv, const std::string& stdinData,
+                            int timeoutMs, const std::atomic<bool>* cancel) {
+    RunOutcome out;
+    if (argv.empty()) return out;
+    int in[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0) return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    if (rc != 0) {
+        ::close(in[1]);
+        return out;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+
+    // A reader that stops early gives EPIPE, not a signal that ends the whole game: the
+    // signal is blocked for this thread and taken away before it is unblocked.
+    sigset_t pipeSet, oldSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    RunEnd stop = RunEnd::Exited;
+    size_t done = 0;
+    while (done < stdinData.size()) {
+        stop = StopReason(deadline, cancel);
+        if (stop != RunEnd::Exited) break;
+        pollfd p{in[1], POLLOUT, 0};
+        if (::poll(&p, 1, WaitStep(deadline)) <= 0) continue;
+        ssize_t w = ::write(in[1], stdinData.data() + done, stdinData.size() - done);
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    ::close(in[1]);
+    timespec none{0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
+
+    for (;;) {
+        if (stop == RunEnd::Exited) stop = StopReason(deadline, cancel);
+        if (stop != RunEnd::Exited) {
+            EndChild(pid);
+            out.end = stop;
+            return out;
+        }
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            out.end = WIFEXITED(status) ? RunEnd::Exited : RunEnd::Signalled;
+            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return out;
+        }
+        if (r < 0 && errno != EINTR) {
+            out.end = RunEnd::NotStarted;
+            return out;
+        }
+        ::poll(nullptr, 0, WaitStep(deadline));
+    }
 }
 
 bool ProgramOnPath(const std::string& name) {

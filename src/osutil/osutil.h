@@ -3,6 +3,7 @@
 // the scheduler use them without linking the window system.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ std::string GetEnv(const char* name);
 // it could not be started. stdinData, when given, is written to its standard input.
 int RunProgram(const std::vector<std::string>& argv, const std::string* stdinData = nullptr,
                std::string* stdoutData = nullptr);
+// How a bounded run ended.
+enum class RunEnd { Exited, NotStarted, TimedOut, Cancelled, Signalled };
+struct RunOutcome {
+    RunEnd end = RunEnd::NotStarted;
+    int status = -1;  // the exit status when Exited
+};
+// Runs program with arguments (no shell), stdinData on its standard input, and ends it
+// (SIGTERM, then SIGKILL a second later) when it has not finished within timeoutMs or
+// once *cancel becomes true. Safe to call from a worker thread.
+RunOutcome RunProgramWithin(const std::vector<std::string>& argv, const std::string& stdinData,
+                            int timeoutMs, const std::atomic<bool>* cancel);
 // True when an executable of this name is on PATH.
 bool ProgramOnPath(const std::string& name);
 

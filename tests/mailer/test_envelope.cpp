@@ -13,7 +13,7 @@
 #include "cvdf/records.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
-#include "mail_test_util.h"
+#include "support/mail_test_util.h"
 #include "platform/platform_headless.h"
 #include "support/run_game.h"
 #include "game/match/match_context.h"

@@ -9,7 +9,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "mail/mail_client.h"
-#include "mail_test_util.h"
+#include "support/mail_test_util.h"
 #include "platform/platform_headless.h"
 #include "support/run_game.h"
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "mail/mail_mime.h"
-#include "mail_test_util.h"
+#include "support/mail_test_util.h"
 #include "support/run_game.h"
 
 namespace cv {

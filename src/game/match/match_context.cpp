@@ -4,11 +4,23 @@ namespace cv {
 
 void MatchContext::NewTurn() {
     Turn = std::make_unique<TurnRecord>();
+    TurnSent = false;
+}
+
+void MatchContext::BeginNewChallenge() {
+    GameDataType = kGameChallenge;
+    GameReference = 0;
+    LocalIndex = 0;
+    WinnerIndex = -1;
+    for (auto& name : PlayerNames) name.Set("");
+    if (!Turn) NewTurn();
+    TurnSent = false;
 }
 
 void MatchContext::FreeRecords() {
     Tournament = nullptr;
     Turn.reset();
+    TurnSent = false;
     Challenge.reset();
     Result.reset();
 }

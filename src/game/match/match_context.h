@@ -41,12 +41,18 @@ struct MatchContext {
         FixedText<64> address;
         FixedText<64> alias;
     } LocalRename;
+    // The prepared Turn has left: coming back to the sending screen does not send it twice.
+    bool TurnSent = false;
 
     // As without a received file: type 0, a fresh zeroed Turn, no other record, no
     // reference, no tournament, no player addresses, nothing renamed.
     void ResetAsNoFile();
-    // A fresh zeroed Turn, as a new game begins.
+    // A fresh zeroed Turn, as a new game begins; not sent yet.
     void NewTurn();
+    // What every "play on" does: a new challenge (type 0, no reference) from the local
+    // player as player 0 against nobody yet, no winner; a zeroed Turn when there is none,
+    // else the one there is (its moves are the next challenge's first choices), not sent.
+    void BeginNewChallenge();
     // Releases every record (shutdown).
     void FreeRecords();
 };

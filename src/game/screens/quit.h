@@ -1,4 +1,5 @@
-// State 13: asks whether to quit. Its buttons and their actions are the GUI file's.
+// State 13: asks whether to quit. "Quit" ends the program; "no" goes back to the screen
+// the player was on (set when the screen is entered).
 #pragma once
 
 #include "game/shell/gamestate.h"

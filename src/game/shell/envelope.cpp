@@ -5,15 +5,15 @@
 #include <iterator>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
 #include "game/shell/settings.h"
-#include "cvdf/chunkfile.h"
 #include "mail/mail_client.h"
 #include "platform/platform.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -120,7 +120,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
             }
             int local = match.LocalIndex == 1 ? 1 : 0;
             match.PlayerNames[local].Set(profile->Email.View());
-            bool response = match.GameDataType != kGameChallenge;
+            // One rule for the texts and the kind of message: only a received challenge
+            // is answered; anything else leaves as a new challenge.
+            bool response = match.GameDataType == kGameChallengeNotice;
             match.Turn->Type = response ? kGameResponse : kGameChallenge;
             match.Turn->Character = profile->Character;
             auto info = BuildFileInfo(s.normalGameId, s.noticeLine, match.GameReference,

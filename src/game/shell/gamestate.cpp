@@ -22,6 +22,8 @@ std::unique_ptr<Screen> g_current;
 std::vector<std::unique_ptr<Screen>> g_retired;
 const ScreenDescriptor* g_currentDescriptor = nullptr;
 bool g_trace = false;
+int g_previous = 0;
+int g_entering = 0;
 
 int Key(int state, int page) {
     return state * 8 + page;
@@ -82,6 +84,14 @@ bool StateTraceEnabled() {
     return g_trace;
 }
 
+int EnteringGameState() {
+    return g_entering;
+}
+
+int PreviousGameState() {
+    return g_previous;
+}
+
 Screen* CurrentScreen() {
     return g_current.get();
 }
@@ -126,7 +136,10 @@ bool SetGameState(int n) {
         return false;
     }
     const int old = GameState;
+    if (old != 0 && old != n) g_previous = old;
+    g_entering = n;
     LeaveCurrentScreen();
+    g_entering = 0;
     StateTicks = 0;
     GameState = static_cast<int16_t>(n);
     if (g_trace) Trace("state: %d -> %d\n", old, n);

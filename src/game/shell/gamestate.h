@@ -53,6 +53,9 @@ public:
     // True: the scene (sprites, texts, GUI, running tasks) outlives the screen, for the
     // next screen to take over.
     virtual bool KeepsScene() const { return false; }
+    // True while the close box must wait: the shell keeps the request and applies it at
+    // the first tick after this turns false (a screen in the middle of sending).
+    virtual bool HoldsCloseRequest() const { return false; }
 };
 
 enum ScreenFlags : uint32_t {
@@ -94,6 +97,11 @@ std::vector<const ScreenDescriptor*> RegisteredScreens();
 // fails to start it is left again and the titles are entered in its place (unless it was
 // the titles or the splash); the result is then false.
 bool SetGameState(int n);
+// The state that was current before the last change to another state (0 before the
+// second state); re-entering the same state leaves it as it was.
+int PreviousGameState();
+// While a screen's Leave runs: the state about to be entered (0 when the program ends).
+int EnteringGameState();
 // The running screen, or null.
 Screen* CurrentScreen();
 const ScreenDescriptor* CurrentDescriptor();

@@ -5,7 +5,9 @@
 #include "game/screens/equipment.h"
 #include "game/screens/intro.h"
 #include "game/screens/opponent.h"
+#include "game/screens/playagain.h"
 #include "game/screens/quit.h"
+#include "game/screens/send.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
 #include "game/screens/victorycry.h"
@@ -16,9 +18,10 @@ namespace cv {
 // The one list of the game's screens: a new screen adds its descriptor here.
 const std::vector<const ScreenDescriptor*>& AllScreens() {
     static const std::vector<const ScreenDescriptor*> screens = {
-        &SplashScreenDescriptor(),   &TitlesScreenDescriptor(),     &IntroScreenDescriptor(),
-        &QuitScreenDescriptor(),     &EquipmentScreenDescriptor(),  &ActionsScreenDescriptor(),
-        &OpponentScreenDescriptor(), &CharSelectScreenDescriptor(), &VictoryCryScreenDescriptor(),
+        &SplashScreenDescriptor(),     &TitlesScreenDescriptor(),     &IntroScreenDescriptor(),
+        &SendScreenDescriptor(),       &PlayAgainScreenDescriptor(),  &QuitScreenDescriptor(),
+        &EquipmentScreenDescriptor(),  &ActionsScreenDescriptor(),    &OpponentScreenDescriptor(),
+        &CharSelectScreenDescriptor(), &VictoryCryScreenDescriptor(),
     };
     return screens;
 }

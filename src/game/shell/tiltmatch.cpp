@@ -23,6 +23,7 @@
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
+#include "game/screens/kit/background_send.h"
 #include "game/shell/banner.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
@@ -74,7 +75,10 @@ ShellEvents g_events;
 bool ApplyRequests() {
     if (platform::TerminationRequested()) g_shell.quit = true;
     if (g_shell.quit) return false;
-    if (g_shell.closeBox) {
+    // A screen in the middle of sending keeps the close box waiting: it is applied at
+    // the first tick after the send, never inside it.
+    const Screen* screen = CurrentScreen();
+    if (g_shell.closeBox && !(screen && screen->HoldsCloseRequest())) {
         g_shell.closeBox = false;
         if (GameState == kStateSplash) {
             g_shell.quit = true;
@@ -292,7 +296,8 @@ int RunGame(const CommandLine& o) {
         if (ParseClock(o.clock, fixed)) platform::Get().OverrideClock(fixed);
     }
     RegisterMailScriptCommands();  // before the script is checked
-    InstallGuiToolkit();           // action words before any GUI file, commands before the script
+    RegisterSendScriptCommands();
+    InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
         g_shell.script = std::make_unique<ScriptRunner>();

@@ -1,4 +1,4 @@
-#include "mail_test_util.h"
+#include "support/mail_test_util.h"
 
 #include <fcntl.h>
 #include <signal.h>

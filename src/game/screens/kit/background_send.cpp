@@ -1,0 +1,76 @@
+#include "game/screens/kit/background_send.h"
+
+#include <chrono>
+#include <vector>
+
+#include "game/shell/script.h"
+#include "mail/mail_client.h"
+
+namespace cv {
+namespace {
+
+// The sends running now (main thread only), for the script command.
+std::vector<BackgroundSend*>& ActiveSends() {
+    static std::vector<BackgroundSend*> running;
+    return running;
+}
+
+void Forget(BackgroundSend* send) {
+    auto& running = ActiveSends();
+    std::erase(running, send);
+}
+
+}  // namespace
+
+BackgroundSend::~BackgroundSend() {
+    if (worker_.joinable()) {
+        CancelMailSend();
+        worker_.join();
+    }
+    Forget(this);
+}
+
+void BackgroundSend::Start(std::function<void()> job) {
+    if (running_) return;
+    ClearMailCancel();
+    done_ = false;
+    cancelled_ = false;
+    running_ = true;
+    ActiveSends().push_back(this);
+    worker_ = std::thread([this, job = std::move(job)] {
+        job();
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        ended_.notify_all();
+    });
+}
+
+bool BackgroundSend::Collect() {
+    if (!running_ || !done_.load()) return false;
+    worker_.join();
+    running_ = false;
+    Forget(this);
+    return true;
+}
+
+void BackgroundSend::Cancel() {
+    if (!running_) return;
+    cancelled_ = true;
+    CancelMailSend();
+}
+
+void BackgroundSend::AwaitEnd(int timeoutMs) {
+    if (!running_) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_.load(); });
+}
+
+void RegisterSendScriptCommands() {
+    RegisterScriptCommand("await-send", [](const std::string&) {
+        for (BackgroundSend* send : std::vector<BackgroundSend*>(ActiveSends()))
+            send->AwaitEnd(5 * 60 * 1000);
+        return ScriptCommandResult{};
+    });
+}
+
+}  // namespace cv

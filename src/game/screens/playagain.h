@@ -1,0 +1,11 @@
+// State 12: after a match result, a rematch against the other player or back to the
+// titles.
+#pragma once
+
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+const ScreenDescriptor& PlayAgainScreenDescriptor();
+
+}  // namespace cv
