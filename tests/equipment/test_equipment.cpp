@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
 #include "cvutil/cvu_png.h"
 #include "equipment/equipment_run.h"
 
@@ -349,7 +350,9 @@ TEST(Actions, AScriptedStrategyEndsInTheTurnRecordAndSurvivesGoingBack) {
         eqtest::ToEquipment("strategy", WellEquipped(),
                             strategy +
                                 "press buttonOne\nwait 8\npress buttonTwo\nwait 8\ndump-gui\n"
-                                "press buttonTwo\nwait 8\n");
+                                "press buttonTwo\nwait 8\npress cryText\nwait 5\n"
+                                "type Huzzah for me\nwait 3\npress buttonTwo\nwait 8\n"
+                                "await-send\nwait 4\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     EXPECT_NE(run.r.err.find("actions: prompt \"Click Next to continue\""), std::string::npos);
 
@@ -366,8 +369,19 @@ TEST(Actions, AScriptedStrategyEndsInTheTurnRecordAndSurvivesGoingBack) {
     EXPECT_TRUE(eqtest::LastDumpActive(run, "buttonTwo"));
     EXPECT_EQ(eqtest::LastDumpFlags(run, "stance2") & 2u, 2u);  // selected
     EXPECT_EQ(eqtest::LastDumpFlags(run, "stance0") & 2u, 0u);
-    // Next leads on to the victory cry.
+    // Next leads on to the victory cry, and from there the response is sent with it.
     EXPECT_NE(run.r.err.find("state: 7 -> 16"), std::string::npos);
+    ASSERT_NE(run.r.err.find("state: 16 -> 8"), std::string::npos) << run.r.err;
+    const std::string sent = cvtest::ReadFile(run.dir + "challenge.cvdft");
+    cv::ChunkFile file;
+    const std::vector<uint8_t> bytes(sent.begin(), sent.end());
+    ASSERT_EQ(file.ReadFromBuffer(bytes), bytes.size());
+    const cv::Chunk* turn = file.FindChunk(cv::kChunkGameData);
+    ASSERT_TRUE(turn && turn->HasData());
+    expected.Type = cv::kGameResponse;
+    expected.VictoryCry.Set("Huzzah for me");
+    const auto want = expected.Bytes();
+    EXPECT_EQ(turn->data, std::vector<uint8_t>(want.begin(), want.end()));
 }
 
 TEST(Actions, AModdedFileWithFewerBoxesIsSafe) {
