@@ -4,6 +4,7 @@
 
 #include "assetgen/canvas.h"
 #include "assetgen/lance.h"
+#include "assetgen/menu_equipment.h"
 #include "assetgen/palette.h"
 #include "assetgen/textures.h"
 #include "assetgen/widgets.h"
@@ -309,6 +310,7 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(Herald(srcDir, "mrzenstand", 80, 140));
     out.push_back(Herald(srcDir, "mrzensmall", 56, 98));
     out.push_back(VolumeStep());
+    AddEquipmentArt(out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cvdf/records.h"
+#include "game/match/pass_plan.h"
 
 namespace cv {
 
@@ -22,6 +23,9 @@ struct MatchContext {
     int LocalIndex = 0;
     int WinnerIndex = -1;
     std::array<FixedText<64>, 2> PlayerNames;
+    // The passes' aims and shields and the stance as last set; kept for the whole run,
+    // through new games and received files alike.
+    PassPlan Plan;
     // The other player of the result just seen, offered on the opponent screen when a
     // rematch was asked for; empty when none is pending.
     FixedText<64> RematchOpponent;

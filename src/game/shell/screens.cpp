@@ -1,6 +1,8 @@
 #include "game/shell/screens.h"
 
+#include "game/screens/actions.h"
 #include "game/screens/charselect.h"
+#include "game/screens/equipment.h"
 #include "game/screens/intro.h"
 #include "game/screens/levelup.h"
 #include "game/screens/opponent.h"
@@ -27,6 +29,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &IntroScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
+        &EquipmentScreenDescriptor(),
+        &ActionsScreenDescriptor(),
         &SendScreenDescriptor(),
         &PlaybackScreenDescriptor(),
         &VictoryScreenDescriptor(),

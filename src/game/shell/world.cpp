@@ -34,6 +34,7 @@ void ResetGameWorld() {
     Profiles() = ProfileStore();
     Match().ResetAsNoFile();
     Match().FreeRecords();
+    Match().Plan = PassPlan();  // outlives new games, not a fresh process
     Settings() = ProgramSettings();
 }
 

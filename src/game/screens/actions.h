@@ -1,0 +1,12 @@
+// State 7: the actions. For each of the four passes the player sets where his lance aims
+// and where his shield covers on a 4 x 4 grid, and chooses one stance for the match;
+// Next is offered once all of it is set.
+#pragma once
+
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+const ScreenDescriptor& ActionsScreenDescriptor();
+
+}  // namespace cv
