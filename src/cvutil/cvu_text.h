@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cctype>
+#include <string>
 #include <string_view>
 
 namespace cv {
@@ -15,5 +16,9 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
+
+// Outside text fit for one log line: control characters, bytes above 0x7E and the
+// backslash as \xNN, cut at 200 characters.
+std::string Printable(std::string_view text);
 
 }  // namespace cv

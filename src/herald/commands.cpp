@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "herald/herald.h"
-#include "herald/intake.h"
+#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/settings.h"

@@ -10,7 +10,7 @@
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
-#include "herald/intake.h"
+#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/player_file.h"

@@ -5,15 +5,16 @@
 #include <iterator>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
+#include "game/shell/local_herald.h"
 #include "game/shell/settings.h"
-#include "cvdf/chunkfile.h"
 #include "mail/mail_client.h"
 #include "platform/platform.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -186,7 +187,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     mail.attachment.mediaType = kCvdfMediaType;
     mail.attachment.bytes = std::move(onDisk);
     mail.tag = tag;
-    return SendMail(mail) ? kComposeOk : kComposeFailed;
+    if (!SendMail(mail)) return kComposeFailed;
+    WakeLocalHerald();  // in local play the herald takes the mail at once
+    return kComposeOk;
 }
 
 }  // namespace cv

@@ -27,6 +27,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
+#include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
 #include "game/shell/script.h"
@@ -108,7 +109,10 @@ void ShutDown(Started reached) {
         Audio().ReleaseAllSound();
         DeleteFonts();
     }
-    if (reached >= Started::Mail) StopMail();
+    if (reached >= Started::Mail) {
+        StopLocalHerald();
+        StopMail();
+    }
     if (reached >= Started::Input) CVDX_FreeInput();
     if (reached >= Started::Display) CVDX_FreeDDraw();
     if (reached >= Started::Sound) Audio().Shutdown();
@@ -255,6 +259,7 @@ void RunTick() {
     ReleaseLeftScreens();
     if (Screen* s = CurrentScreen()) s->Update();
     ReleaseLeftScreens();
+    PollLocalHerald();
     Audio().Tick();
     TickScenery();
     Sprites().Tick();
@@ -292,7 +297,8 @@ int RunGame(const CommandLine& o) {
         if (ParseClock(o.clock, fixed)) platform::Get().OverrideClock(fixed);
     }
     RegisterMailScriptCommands();  // before the script is checked
-    InstallGuiToolkit();           // action words before any GUI file, commands before the script
+    RegisterLocalHeraldScriptCommands();
+    InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
         g_shell.script = std::make_unique<ScriptRunner>();
@@ -370,8 +376,9 @@ int RunGame(const CommandLine& o) {
         return -4;
     }
 
-    // 10. The received file.
+    // 10. The received file; in local play the herald resumes what an earlier run left.
     ReadIncomingFile(o.receivedFile);
+    StartLocalHerald();
 
     // 11. The first state.
     RegisterScreens();
