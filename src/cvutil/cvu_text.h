@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cctype>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -18,24 +17,6 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Outside text made safe for a log or trace line: control characters, DEL and the
-// backslash become \xNN escapes.
-inline std::string PrintableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || b == '\\') {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", b);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Only the characters the fonts draw, 32 to 126: no control characters, no line breaks
 // (which would split a stored list), no bytes above 126.
 inline bool IsPrintableAscii(std::string_view text) {
@@ -44,21 +25,8 @@ inline bool IsPrintableAscii(std::string_view text) {
     return true;
 }
 
-// Outside text as the log and traces show it: printable ASCII as it is, every other byte
-// (and the quote and backslash that would confuse a reader) as \xNN.
-inline std::string EscapedForLog(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 32 && c <= 126 && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-            continue;
-        }
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
+// Outside text fit for one log or trace line: control characters, bytes above 0x7E and
+// the backslash as \xNN, cut at `limit` characters (then "...").
+std::string Printable(std::string_view text, size_t limit = 200);
 
 }  // namespace cv

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "herald/herald.h"
-#include "herald/intake.h"
+#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/settings.h"
@@ -141,6 +141,8 @@ int Flush(Context& c) {
             return 0;
         }
     }
+    Herald herald(c.settings, c.db, c.catalogue);
+    herald.PairWaitingWithHouse(Now());
     return SendDueMail(c.db, Now());
 }
 
@@ -170,7 +172,9 @@ bool TakeMaildir(Context& c, const std::string& dir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir + "new", ec))
-        if (e.is_regular_file(ec) && e.path().filename().string()[0] != '.')
+        // Dot files and ".part" files are still being written by whoever delivers them.
+        if (e.is_regular_file(ec) && e.path().filename().string()[0] != '.' &&
+            e.path().extension() != ".part")
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     Herald herald(c.settings, c.db, c.catalogue);
@@ -237,6 +241,9 @@ int Maildir(Context& c, std::string dir, bool watch) {
         try {
             Flush(c);
             if (auto next = NextDueAt(c.db)) wait = std::clamp<int64_t>(*next - Now(), 1, 3600);
+            Herald herald(c.settings, c.db, c.catalogue);
+            if (auto pair = herald.NextPairingAt())
+                wait = std::min(wait, std::clamp<int64_t>(*pair - Now(), 1, 3600));
         } catch (const StoreError& e) {
             HeraldLog("queue not sent now: %s", e.what());
             wait = 30;
@@ -405,7 +412,8 @@ int RunHerald(const std::vector<std::string>& args) {
                      kUsage);
         return kExitUsage;
     }
-    bool takesMail = command == "deliver" || command == "maildir";
+    // flush may pair waiting challenges with house knights, who need the catalogue.
+    bool takesMail = command == "deliver" || command == "maildir" || command == "flush";
     Context c;
     StartMime();
     int status = kExitOk;

@@ -9,7 +9,8 @@
 
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
-#include "herald/intake.h"
+#include "herald/house.h"
+#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/player_file.h"
@@ -47,6 +48,8 @@ public:
         : s_(s), db_(db), catalogue_(catalogue), herald_(herald), now_(now) {}
 
     std::string Handle(const IncomingMail& mail);
+    // A challenge that waited for an opponent long enough meets a house knight.
+    std::string PairQueued(int32_t reference, const Player& challenger, const TurnRecord& turn);
 
 private:
     // A refusal the sender can act on, mailed to him.
@@ -71,6 +74,12 @@ private:
     std::string Relay(const Player& challenger, const PlayerFile& f, const std::string& address,
                       const std::optional<Player>& opponent);
     std::string Respond(const PlayerFile& f);
+    // The match against a house knight, decided at once; reference 0 makes a new one.
+    std::string HouseMatch(const Player& challenger, const TurnRecord& turn,
+                           const HouseKnight& knight, int32_t reference);
+    // Rides the match, updates both knights (never a house knight) and mails the results.
+    std::string Decide(int32_t reference, Player challenger, const TurnRecord& challengeTurn,
+                       Player responder, const TurnRecord& responseTurn, const HouseKnight* house);
     std::string Chat(const PlayerFile& f);
     std::string SendToFriend(const PlayerFile& f);
 
@@ -290,6 +299,8 @@ std::string Handling::Challenge(const PlayerFile& f) {
                       "UPDATE matches SET state = 'withdrawn' WHERE state = 'queued' AND "
                       "challenger = ?");
         old.Bind(1, me->id).Run();
+        if (s_.houseKnights && s_.houseKnightDelay == 0)
+            return HouseMatch(*me, f.turn, HouseKnightForLevel(me->level), 0);
         int32_t ref = NewReference();
         auto turn = f.turn.Bytes();
         Statement add(db_,
@@ -309,6 +320,10 @@ std::string Handling::Challenge(const PlayerFile& f) {
     if (EqualsIgnoreCase(target, me->email) || EqualsIgnoreCase(target, me->alias))
         return Refuse("you cannot challenge yourself");
     if (EqualsIgnoreCase(target, s_.address)) return Refuse("the herald does not joust");
+    if (const HouseKnight* house = FindHouseKnight(target)) {
+        if (!s_.houseKnights) return Refuse("the house knights do not joust at this herald");
+        return HouseMatch(*me, f.turn, *house, 0);
+    }
     if (target.find('@') == std::string::npos) {
         std::optional<Player> other = FindPlayerByAlias(db_, target);
         if (!other) return Refuse("no knight is registered under the alias \"" + target + "\"");
@@ -400,22 +415,28 @@ std::string Handling::Respond(const PlayerFile& f) {
     // The challenger may have gone up since he challenged; he rides as he is now.
     challenger = FindPlayerById(db_, challengerId);
 
+    return Decide(f.reference, *challenger, challengeTurn, *responder, f.turn, nullptr);
+}
+
+std::string Handling::Decide(int32_t reference, Player challenger, const TurnRecord& challengeTurn,
+                             Player responder, const TurnRecord& responseTurn,
+                             const HouseKnight* house) {
     rules::MatchInput input;
-    input.knights = {challenger->Knight(), responder->Knight()};
+    input.knights = {challenger.Knight(), responder.Knight()};
     input.knights[0].character = challengeTurn.Character;
-    input.turns = {challengeTurn, f.turn};
-    input.seed = herald_.SeedFor(f.reference);
+    input.turns = {challengeTurn, responseTurn};
+    input.seed = herald_.SeedFor(reference);
     rules::JoustResult joust = rules::Joust(input);
-    if (!joust.ok()) return Refuse(*joust.refused, f.reference);
+    if (!joust.ok()) return Refuse(*joust.refused, reference);
     const rules::Match& match = joust.match;
 
-    std::array<Player*, 2> players = {&*challenger, &*responder};
+    std::array<Player*, 2> players = {&challenger, &responder};
     std::array<ResultRecord, 2> records;
     for (int k = 0; k < 2; ++k) {
         Player& p = *players[k];
         int32_t before = p.points;
         rules::LevelGain gain = rules::Progress(before, match.points[k].total);
-        const TurnRecord& turn = k == 0 ? challengeTurn : f.turn;
+        const TurnRecord& turn = k == 0 ? challengeTurn : responseTurn;
         const uint8_t rode[] = {turn.LanceSlot, turn.ShieldSlot, turn.ArmourSlot, turn.HorseSlot};
         for (const auto& offer : gain.offers) {
             int kind = static_cast<int>(offer.kind);
@@ -437,15 +458,15 @@ std::string Handling::Respond(const PlayerFile& f) {
         progress.trainingTokens = gain.trainingTokens;
         progress.statFigure = p.won;
         records[k] = rules::MakeResultRecord(match, k, progress);
-        if (f.turn.Forfeit != challengeTurn.Forfeit)
+        if (responseTurn.Forfeit != challengeTurn.Forfeit)
             records[k].Forfeit.Set("");
         else
             records[k].Forfeit = challengeTurn.Forfeit;
-        UpdatePlayer(db_, p);
+        if (!(house && k == 1)) UpdatePlayer(db_, p);
     }
 
     auto stored = records[0].Bytes();
-    auto response = f.turn.Bytes();
+    auto response = responseTurn.Bytes();
     Statement done(db_,
                    "UPDATE matches SET state = 'decided', response_turn = ?, result = ?, winner = "
                    "?, decided_at = ? WHERE reference = ? AND state = 'open'");
@@ -453,16 +474,25 @@ std::string Handling::Respond(const PlayerFile& f) {
         .Bind(2, std::span<const uint8_t>(stored))
         .Bind(3, int64_t{match.decision.winner})
         .Bind(4, now_)
-        .Bind(5, int64_t{f.reference})
+        .Bind(5, int64_t{reference})
         .Run();
 
-    std::string names = challenger->alias + " against " + responder->alias;
+    std::string names = challenger.alias + " against " + responder.alias;
     std::string outcome = match.decision.winner < 0
                               ? "The match is drawn."
                               : players[match.decision.winner]->alias + " wins the match.";
     for (int k = 0; k < 2; ++k) {
         const Player& p = *players[k];
+        if (house && k == 1) continue;  // a house knight is never mailed
         std::string body = "Corvane Tiltmatch: " + names + "\n\n" + outcome + "\n\n";
+        if (house) {
+            const char* words = match.decision.winner == 1   ? house->onWin
+                                : match.decision.winner == 0 ? house->onLoss
+                                                             : house->onDraw;
+            body += std::string(house->manner) + " He bears " + house->crest +
+                    " and rides at the " + Level(responder.level) + ". level.\n\n\"" + words +
+                    "\"\n\n";
+        }
         for (int pass = 1; pass <= 4; ++pass) {
             const auto& a = match.passes[pass - 1][0];
             const auto& b = match.passes[pass - 1][1];
@@ -475,14 +505,47 @@ std::string Handling::Respond(const PlayerFile& f) {
         body += "\nYou earned " + std::to_string(match.points[k].total) + " points; you now have " +
                 std::to_string(p.points) + " and ride at the " + Level(p.level) + ". level.\n";
         body += "\nOpen the attached file with Corvane Tiltmatch to watch the match.\n";
-        std::vector<uint8_t> file =
-            BuildResultFile(Header(f.reference, challenger->email, responder->email), records[k], p,
-                            Waiting(p.email));
-        Queue("result", f.reference, p.email, "Corvane Tiltmatch result: " + names, body,
+        std::vector<uint8_t> file = BuildResultFile(
+            Header(reference, challenger.email, responder.email), records[k], p, Waiting(p.email));
+        Queue("result", reference, p.email, "Corvane Tiltmatch result: " + names, body,
               std::move(file), "result.cvdft");
     }
-    HeraldLog("match %d decided: %s", f.reference, Printable(outcome).c_str());
-    return "decided match " + std::to_string(f.reference);
+    HeraldLog("match %d decided: %s", reference, Printable(outcome).c_str());
+    return "decided match " + std::to_string(reference);
+}
+
+std::string Handling::HouseMatch(const Player& challenger, const TurnRecord& turn,
+                                 const HouseKnight& knight, int32_t reference) {
+    auto bytes = turn.Bytes();
+    if (reference == 0) {
+        reference = NewReference();
+        Statement add(db_,
+                      "INSERT INTO matches (reference, state, game_id, challenger, opponent_email, "
+                      "challenge_turn, created_at) VALUES (?, 'open', ?, ?, ?, ?, ?)");
+        add.Bind(1, int64_t{reference})
+            .Bind(2, int64_t{s_.normalGameId})
+            .Bind(3, challenger.id)
+            .Bind(4, std::string_view(knight.email))
+            .Bind(5, std::span<const uint8_t>(bytes))
+            .Bind(6, now_)
+            .Run();
+    } else {
+        Statement open(db_,
+                       "UPDATE matches SET state = 'open', opponent_email = ? WHERE reference = ? "
+                       "AND state = 'queued'");
+        open.Bind(1, std::string_view(knight.email)).Bind(2, int64_t{reference}).Run();
+    }
+    const int level = HouseLevelAgainst(knight, challenger.level);
+    HeraldLog("match %d: %s meets the house knight %s", reference,
+              Printable(challenger.alias).c_str(), knight.alias);
+    return Decide(reference, challenger, turn, HousePlayer(knight, level, catalogue_),
+                  HouseTurn(knight, herald_.SeedFor(reference), turn), &knight);
+}
+
+std::string Handling::PairQueued(int32_t reference, const Player& challenger,
+                                 const TurnRecord& turn) {
+    from_ = challenger.email;
+    return HouseMatch(challenger, turn, HouseKnightForLevel(challenger.level), reference);
 }
 
 std::string Handling::Chat(const PlayerFile& f) {
@@ -548,6 +611,42 @@ uint64_t Herald::SeedFor(int32_t reference) const {
     uint64_t seed = 0;
     for (int i = 0; i < 8; ++i) seed |= static_cast<uint64_t>(digest[i]) << (8 * i);
     return seed;
+}
+
+int Herald::PairWaitingWithHouse(int64_t now) {
+    if (!settings_.houseKnights) return 0;
+    int paired = 0;
+    for (;;) {
+        Transaction t(db_);
+        Statement s(db_,
+                    "SELECT reference, challenger, challenge_turn FROM matches WHERE state = "
+                    "'queued' AND created_at <= ? ORDER BY created_at, reference LIMIT 1");
+        s.Bind(1, now - settings_.houseKnightDelay);
+        if (!s.Step()) return paired;
+        const int32_t reference = static_cast<int32_t>(s.Int(0));
+        std::optional<Player> challenger = FindPlayerById(db_, s.Int(1));
+        TurnRecord turn;
+        const bool whole = turn.Parse(s.Blob(2));
+        s.Reset();
+        Handling handling(settings_, db_, catalogue_, *this, now);
+        std::string outcome = "withdrawn: its challenger or turn is gone";
+        if (challenger && whole) {
+            outcome = handling.PairQueued(reference, *challenger, turn);
+        } else {
+            Statement w(db_, "UPDATE matches SET state = 'withdrawn' WHERE reference = ?");
+            w.Bind(1, int64_t{reference}).Run();
+        }
+        t.Commit();
+        HeraldLog("waiting match %d: %s", reference, Printable(outcome).c_str());
+        ++paired;
+    }
+}
+
+std::optional<int64_t> Herald::NextPairingAt() {
+    if (!settings_.houseKnights) return std::nullopt;
+    Statement s(db_, "SELECT MIN(created_at) FROM matches WHERE state = 'queued'");
+    if (!s.Step() || s.IsNull(0)) return std::nullopt;
+    return s.Int(0) + settings_.houseKnightDelay;
 }
 
 Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int64_t now) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,6 +33,13 @@ public:
     // The seed of a match: a keyed digest of its reference with the installation's
     // secret, so nobody outside can foresee or steer a match.
     uint64_t SeedFor(int32_t reference) const;
+
+    // Challenges that waited for an opponent HouseKnightDelay seconds or more meet a
+    // house knight, each in a transaction of its own; returns how many. Nothing when house
+    // knights are off.
+    int PairWaitingWithHouse(int64_t now);
+    // When the next waiting challenge is due to meet a house knight, if any.
+    std::optional<int64_t> NextPairingAt();
 
 private:
     const HeraldSettings& settings_;

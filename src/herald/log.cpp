@@ -47,20 +47,4 @@ void HeraldLog(const char* format, ...) {
     if (g_stderr) std::fwrite(line, 1, len, stderr);
 }
 
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (char ch : text.substr(0, 200)) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7E || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += ch;
-        }
-    }
-    if (text.size() > 200) out += "...";
-    return out;
-}
-
 }  // namespace cv::herald

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "cvutil/cvu_text.h"
+
 namespace cv::herald {
 
 void OpenHeraldLog(const std::string& path, bool toStderr);
@@ -12,9 +14,5 @@ void CloseHeraldLog();
 
 // printf-style; pass outside text through Printable.
 void HeraldLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Outside text fit for one log line: control characters and bytes above 0x7E as \xNN,
-// cut at 200 characters.
-std::string Printable(std::string_view text);
 
 }  // namespace cv::herald

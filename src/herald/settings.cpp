@@ -163,6 +163,9 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     limit("InvitesPerSenderPerDay", out.limits.invitesPerSenderPerDay);
     limit("InvitesPerRecipientPerMonth", out.limits.invitesPerRecipientPerMonth);
     limit("RefusalRepliesPerDay", out.limits.refusalRepliesPerDay);
+    if (auto v = ini.GetNumber(sec, "HouseKnights")) out.houseKnights = *v != 0;
+    if (auto v = ini.GetNumber(sec, "HouseKnightDelay"); v && *v >= 0 && *v <= 30 * 24 * 3600)
+        out.houseKnightDelay = *v;
     if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;
     if (auto v = get("WebSite"); !v.empty()) out.webSite = v;
     if (auto v = get("NoticeLine"); !v.empty()) out.noticeLine = v;

@@ -1,6 +1,7 @@
 // The herald's settings file: a [herald] section of its own and the game's [mail] section.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mail/mail_client.h"
@@ -28,6 +29,10 @@ struct HeraldSettings {
     bool requireDmarc = false;
     std::string authServId;
     Limits limits;
+    // House knights answer challenges sent to them, and "Find Me An Opponent" meets one
+    // when no player has waited for houseKnightDelay seconds (0: at once, as in local play).
+    bool houseKnights = false;
+    int64_t houseKnightDelay = 3600;
     std::string productTitle = "Corvane Tiltmatch!";
     std::string webSite = "http://www.corvane.example";
     std::string noticeLine = "Corvane Tiltmatch! (c) Corvane. All rights reserved.";

@@ -169,7 +169,7 @@ int Herald::DeliverKilledAfter(const std::string& mail, long delayMicros) const 
 }
 
 std::vector<Herald::Sent> Herald::Outbox() const {
-    static const bool mime = (cv::herald::StartMime(), true);
+    static const bool mime = (cv::StartMime(), true);
     (void)mime;
     std::vector<Sent> out;
     std::error_code ec;
@@ -183,7 +183,7 @@ std::vector<Herald::Sent> Herald::Outbox() const {
         std::string text = cvtest::ReadFile(s.file);
         size_t to = text.find("\r\nTo: ");
         if (to != std::string::npos) s.to = text.substr(to + 6, text.find("\r\n", to + 6) - to - 6);
-        s.mail = cv::herald::ReadIncomingMail(
+        s.mail = cv::ReadIncomingMail(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             text.size());
         s.subject = s.mail.subject;

@@ -8,7 +8,7 @@
 
 #include "cvdf/records.h"
 #include "game/match/profiles.h"
-#include "herald/intake.h"
+#include "mail/mail_intake.h"
 
 namespace heraldtest {
 
@@ -55,7 +55,7 @@ public:
 
     struct Sent {
         std::string file, to, subject;
-        cv::herald::IncomingMail mail;
+        cv::IncomingMail mail;
     };
     std::vector<Sent> Outbox() const;
     std::vector<Sent> OutboxTo(const std::string& to) const;

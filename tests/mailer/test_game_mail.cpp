@@ -27,7 +27,9 @@ TEST(GameMail, NoUsableTransportEndsStartUpWithMinusFour) {
 
 TEST(GameMail, AHeadlessRunSendsToTheOutboxAndTheScriptAnswersTheAddressBook) {
     std::string dir = cvtest::TempDir("mailer_game_outbox");
-    cvtest::RunResult r = cvtest::RunHeadless("pick 2\npick cancel\nwait 2\n", dir);
+    // A transport named in the settings: mail play, not local play.
+    cvtest::RunResult r = cvtest::RunHeadless("pick 2\npick cancel\nwait 2\n", dir, {},
+                                              "[mail]\nTransport = outbox\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string log = cvtest::ReadFile(dir + "Tiltmatch.log");
     EXPECT_NE(log.find("Mail: sending through outbox (" + dir + "mail/outbox/)"), std::string::npos)

@@ -8,82 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "herald/house.h"
 #include "rules/catalogue.h"
 #include "rules/joust.h"
 #include "rules/random.h"
+#include "rules/strategy.h"
+#include "rules/typical.h"
 
 namespace {
 
 using namespace cv;
 using namespace cv::rules;
 
-constexpr std::array<uint8_t, 9> kShieldCells = {0, 1, 2, 4, 5, 6, 8, 9, 10};
-
-// A knight's items, one number per kind.
-using Choice = std::array<int, kItemKinds>;
-
-// The attributes a knight of a level has when he spends his training tokens evenly:
-// strength and skill one a level each, endurance and horsemanship one every two levels.
-Attributes AttributesAt(int level) {
-    auto at = [](int v) { return static_cast<uint8_t>(std::min(v, kAttributeCap)); };
-    return {at(20 + level), at(20 + level), at(20 + level / 2), at(20 + (level + 1) / 2)};
-}
-
-Loadout LoadoutOf(const ItemCatalogue& cat, const Choice& c) {
-    return {cat.At(ItemKind::Lance, c[0]).figures, cat.At(ItemKind::Shield, c[1]).figures,
-            cat.At(ItemKind::Armour, c[2]).figures, cat.At(ItemKind::Horse, c[3]).figures};
-}
-
-int32_t Score(const Ratings& r) {
-    return r.aim.scaled + r.power.scaled + r.defence.scaled;
-}
-
-// The best items (by the sum of the ratings) among numbers lo..hi of each kind whose load
-// puts the knight at the wanted level, judged by `unpenalised` on the ratings as if no
-// load were carried (the lure of heavier gear). Returns false when no such set exists.
-bool BestChoice(const ItemCatalogue& cat, const Attributes& attrs, int lo, int hi, LoadLevel wanted,
-                bool unpenalised, Choice& out) {
-    lo = std::max(lo, 0);
-    hi = std::min(hi, kCatalogueItems - 1);
-    int32_t best = -1;
-    Choice c{};
-    Attributes strong = attrs;
-    strong[0] = 255;
-    for (c[0] = lo; c[0] <= hi; ++c[0])
-        for (c[1] = lo; c[1] <= hi; ++c[1])
-            for (c[2] = lo; c[2] <= hi; ++c[2])
-                for (c[3] = lo; c[3] <= hi; ++c[3]) {
-                    const Loadout l = LoadoutOf(cat, c);
-                    const Load load = ComputeLoad(attrs, l);
-                    if (load.knight != wanted || load.horse != LoadLevel::Right) continue;
-                    const int32_t s = Score(ComputeRatings(unpenalised ? strong : attrs, l));
-                    if (s > best) {
-                        best = s;
-                        out = c;
-                    }
-                }
-    return best >= 0;
-}
-
-KnightInput KnightAt(const ItemCatalogue& cat, int level, const Choice& c) {
-    KnightInput k;
-    k.level = static_cast<uint8_t>(level);
-    k.attributes = AttributesAt(level);
-    for (int kind = 0; kind < kItemKinds; ++kind) {
-        k.equipment[kind][0].number = c[kind];
-        k.equipment[kind][0].figures = cat.At(static_cast<ItemKind>(kind), c[kind]).figures;
-    }
-    return k;
-}
-
-// The knight a level brings: the best set among the items offered up to it that he can
-// carry without penalty.
-KnightInput TypicalKnight(const ItemCatalogue& cat, int level) {
-    Choice c{};
-    if (!BestChoice(cat, AttributesAt(level), level - 3, level, LoadLevel::Right, false, c))
-        c = {0, 0, 0, 0};
-    return KnightAt(cat, level, c);
-}
+using Choice = ItemChoice;
 
 // What a player fixes; -1 leaves it to chance.
 struct Pure {
@@ -219,7 +156,7 @@ int main(int argc, char** argv) {
         const Attributes attrs = AttributesAt(level);
         Choice right{};
         BestChoice(cat, attrs, level - 6, level + 8, LoadLevel::Right, false, right);
-        const KnightInput opponent = KnightAt(cat, level, right);
+        const KnightInput opponent = KnightWith(cat, level, right);
         const struct {
             const char* label;
             LoadLevel load;
@@ -234,7 +171,33 @@ int main(int argc, char** argv) {
                 std::printf("| %-22s | (no such set) |\n", l.label);
                 continue;
             }
-            Row(l.label, Play(KnightAt(cat, level, c), opponent, Pure{}, n));
+            Row(l.label, Play(KnightWith(cat, level, c), opponent, Pure{}, n));
+        }
+    }
+
+    Header("House knights against the uniform mix, at the top and bottom of their bands",
+           "house knight");
+    for (const herald::HouseKnight& h : herald::HouseKnights()) {
+        for (int level : {h.lowestLevel, h.highestLevel}) {
+            const KnightInput k = TypicalKnight(cat, level);
+            Tally t;
+            for (int i = 0; i < n; ++i) {
+                const uint64_t id = ++g_match;
+                const CounterRandom choose(Mix64(id ^ 0x484F555345ull));
+                MatchInput in;
+                in.knights = {k, k};
+                in.turns = {StyledTurn(h.style, choose), UniformTurn(choose, 1)};
+                in.seed = Mix64(id);
+                const JoustResult r = Joust(in);
+                if (!r.ok()) {
+                    std::fprintf(stderr, "refused: %s\n", r.refused->c_str());
+                    return 1;
+                }
+                t.Add(r.match, 0);
+            }
+            char label[40];
+            std::snprintf(label, sizeof label, "%.17s, %d", h.alias, level + 1);
+            Row(label, t);
         }
     }
 

@@ -111,9 +111,9 @@ void OpponentScreen::Store(std::string_view text) {
     p->LastOpponent = RememberedPosition(position);
     if (position == buddyEntries_.size() && !AddBuddy(text))
         LogMessage("%s: the buddy list is full; %s not added\n", kScreen,
-                   EscapedForLog(text).c_str());
+                   Printable(text).c_str());
     SaveProfiles(kProfilesFile);
-    LogMessage("%s: opponent \"%s\", buddy position %u\n", kScreen, EscapedForLog(text).c_str(),
+    LogMessage("%s: opponent \"%s\", buddy position %u\n", kScreen, Printable(text).c_str(),
                static_cast<unsigned>(p->LastOpponent));
 }
 
@@ -157,8 +157,8 @@ void OpponentScreen::Update() {
 void OpponentScreen::Leave() {
     const MatchContext& m = Match();
     if (StateTraceEnabled())
-        Trace("opponent: players \"%s\" \"%s\"\n", EscapedForLog(m.PlayerNames[0].View()).c_str(),
-              EscapedForLog(m.PlayerNames[1].View()).c_str());
+        Trace("opponent: players \"%s\" \"%s\"\n", Printable(m.PlayerNames[0].View()).c_str(),
+              Printable(m.PlayerNames[1].View()).c_str());
 }
 
 }  // namespace

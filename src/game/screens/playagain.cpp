@@ -43,7 +43,7 @@ public:
         m.BeginNewChallenge();
         if (!opponent_.empty()) m.RematchOpponent.Set(opponent_);
         LogMessage("playagain: rematch against \"%s\"\n",
-                   EscapedForLog(m.RematchOpponent.View()).c_str());
+                   Printable(m.RematchOpponent.View()).c_str());
     }
 
 private:

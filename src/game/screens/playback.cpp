@@ -838,7 +838,7 @@ void PlaybackScreen::ShowOutcome(int winner, int decidingPass) {
                       kOutcomeTextSpeed, -1);
     }
     if (Tracing())
-        Trace("playback: outcome \"%s\" winner %i pass %i\n", EscapedForLog(text).c_str(),
+        Trace("playback: outcome \"%s\" winner %i pass %i\n", Printable(text).c_str(),
               m.WinnerIndex, p);
 }
 

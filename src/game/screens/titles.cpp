@@ -26,6 +26,7 @@
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/splash.h"
 #include "game/shell/incoming.h"
+#include "game/shell/local_herald.h"
 
 namespace cv {
 namespace {
@@ -58,12 +59,15 @@ private:
     void TakeSplashSprites();
     void EndClickToStart();
     void StartCreatures();
+    void ShowPlayMode();
+    void TakeInboxMail();
 
     bool clickToStart_ = false;
     Watched<Sprite> logo_, door1_, door2_;  // the splash's, while they live
     Watched<TextItem> clickToStartText_;
     std::unique_ptr<Weather> weather_;
     std::array<Creature, 3> creatures_;
+    int heraldPasses_ = 0;  // the local herald's passes seen
 };
 
 void TitlesScreen::SetMenuButtons(int first, bool active) {
@@ -196,12 +200,30 @@ bool TitlesScreen::Enter() {
         Audio().PlayTrack();
     }
 
-    // 8. to 11.
+    // 8. to 11. In local play a file the herald sent is offered as a received one.
+    heraldPasses_ = HeraldPassesEnded();
+    if (Match().GameDataType == 0) OpenNextInboxFile();
+    ShowPlayMode();
     TitlesOffer offer = DecideTitlesOffer();
     if (offer.showQueued) ShowQueuedChallenges();
     ApplyOffer(offer);
     LogMessage("titles: LocalIndex %d\n", Match().LocalIndex);
     return true;
+}
+
+// Which herald decides: the one of this machine, or the scheduler's address.
+void TitlesScreen::ShowPlayMode() {
+    AddScreenText(690, 70, kTextRightAligned, PlayModeText(), FontId::Small);
+}
+
+// A herald pass that ended while the titles show may have brought a file to open.
+void TitlesScreen::TakeInboxMail() {
+    if (HeraldPassesEnded() == heraldPasses_) return;
+    heraldPasses_ = HeraldPassesEnded();
+    if (Match().GameDataType != 0 || !OpenNextInboxFile()) return;
+    TitlesOffer offer = DecideTitlesOffer();
+    if (offer.showQueued) ShowQueuedChallenges();
+    ApplyOffer(offer);
 }
 
 void TitlesScreen::Leave() {
@@ -244,6 +266,7 @@ void TitlesScreen::Update() {
         SetMenuButtons(1, false);
         if (auto* button = dynamic_cast<GuiButton*>(main)) button->SetLabel("");
     }
+    TakeInboxMail();
     StartCreatures();
     if (weather_) weather_->Tick();
 }

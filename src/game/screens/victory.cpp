@@ -235,7 +235,7 @@ void VictoryScreen::ShowHerald(std::string_view words) {
         heraldText_->Activate();
         heraldText_->SetText(words);
     }
-    if (StateTraceEnabled()) Trace("victory: herald \"%s\"\n", EscapedForLog(words).c_str());
+    if (StateTraceEnabled()) Trace("victory: herald \"%s\"\n", Printable(words).c_str());
 }
 
 void VictoryScreen::ShowCry() {
@@ -247,7 +247,7 @@ void VictoryScreen::ShowCry() {
         cryText_->Activate();
         cryText_->SetText(cry);
     }
-    if (StateTraceEnabled()) Trace("victory: cry \"%s\"\n", EscapedForLog(cry).c_str());
+    if (StateTraceEnabled()) Trace("victory: cry \"%s\"\n", Printable(cry).c_str());
 }
 
 bool VictoryScreen::LeaveForNext() {

@@ -94,8 +94,8 @@ void VictoryCryScreen::Store() {
     SaveProfiles(kProfilesFile);
     if (m.Turn)
         LogMessage("%s: turn cry \"%s\" forfeit \"%s\"\n", kScreen,
-                   EscapedForLog(m.Turn->VictoryCry.View()).c_str(),
-                   EscapedForLog(m.Turn->Forfeit.View()).c_str());
+                   Printable(m.Turn->VictoryCry.View()).c_str(),
+                   Printable(m.Turn->Forfeit.View()).c_str());
 }
 
 void VictoryCryScreen::Update() {

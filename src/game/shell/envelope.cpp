@@ -11,6 +11,7 @@
 #include "cvutil/cvu_paths.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
+#include "game/shell/local_herald.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
 #include "platform/platform.h"
@@ -188,7 +189,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     mail.attachment.mediaType = kCvdfMediaType;
     mail.attachment.bytes = std::move(onDisk);
     mail.tag = tag;
-    return SendMail(mail) ? kComposeOk : kComposeFailed;
+    if (!SendMail(mail)) return kComposeFailed;
+    WakeLocalHerald();  // in local play the herald takes the mail at once
+    return kComposeOk;
 }
 
 }  // namespace cv

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/local_herald.h"
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
@@ -14,7 +15,9 @@ namespace cv {
 
 bool StartGameMail() {
     bool headless = platform::Installed() && platform::Get().Headless();
-    return StartMail(ReadMailConfig(Settings().file, headless));
+    MailConfig config = ReadMailConfig(Settings().file, headless);
+    if (LocalPlay()) UseLocalMailFolders(config);
+    return StartMail(config);
 }
 
 void RegisterMailScriptCommands() {

@@ -133,6 +133,15 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
     std::error_code ec;
     std::filesystem::create_directories(userDir, ec);
     SetUserDir(userDir);
+
+    auto testServer = s.file.GetNumber(sec, "TestServer");
+    const bool namesScheduler =
+        s.file.GetString(sec, "SchedulerAddress").has_value() || (testServer && *testServer != 0);
+    s.localPlay = !namesScheduler && !s.file.GetString("mail", "Transport").has_value();
+    if (s.localPlay) {
+        LogMessage("No scheduler and no mail transport set: local play\n");
+        s.schedulerAddress = kLocalHeraldAddress;
+    }
 }
 
 }  // namespace cv

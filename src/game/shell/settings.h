@@ -11,6 +11,8 @@ namespace cv {
 
 constexpr const char* kSettingsSection = "Corvane Tiltmatch!";
 constexpr int kTournamentGameId = 11;
+// The herald of local play: the address its files and the game's mail name.
+constexpr const char* kLocalHeraldAddress = "herald@localhost";
 constexpr size_t kInstallDirMax = 260;  // with its terminator, as the registry buffer held
 
 struct ProgramSettings {
@@ -22,6 +24,9 @@ struct ProgramSettings {
     int normalGameId = 8;
     bool musicEnabled = true;
     std::string bannerLink;
+    // Local play: the settings name neither a scheduler nor a mail transport, so the
+    // herald of this machine decides the matches (game/shell/local_herald.h).
+    bool localPlay = false;
 
     // Linux additions.
     std::string settingsPath;  // the settings file in use

@@ -28,6 +28,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
+#include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
 #include "game/shell/script.h"
@@ -112,7 +113,10 @@ void ShutDown(Started reached) {
         Audio().ReleaseAllSound();
         DeleteFonts();
     }
-    if (reached >= Started::Mail) StopMail();
+    if (reached >= Started::Mail) {
+        StopLocalHerald();
+        StopMail();
+    }
     if (reached >= Started::Input) CVDX_FreeInput();
     if (reached >= Started::Display) CVDX_FreeDDraw();
     if (reached >= Started::Sound) Audio().Shutdown();
@@ -259,6 +263,7 @@ void RunTick() {
     ReleaseLeftScreens();
     if (Screen* s = CurrentScreen()) s->Update();
     ReleaseLeftScreens();
+    PollLocalHerald();
     Audio().Tick();
     TickScenery();
     Sprites().Tick();
@@ -297,6 +302,7 @@ int RunGame(const CommandLine& o) {
     }
     RegisterMailScriptCommands();  // before the script is checked
     RegisterSendScriptCommands();
+    RegisterLocalHeraldScriptCommands();
     InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
@@ -375,8 +381,9 @@ int RunGame(const CommandLine& o) {
         return -4;
     }
 
-    // 10. The received file.
+    // 10. The received file; in local play the herald resumes what an earlier run left.
     ReadIncomingFile(o.receivedFile);
+    StartLocalHerald();
 
     // 11. The first state.
     RegisterScreens();

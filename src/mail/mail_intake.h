@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cv::herald {
+namespace cv {
 
 constexpr size_t kMessageMax = 1u << 20;      // a whole mail
 constexpr size_t kAttachmentMax = 64u << 10;  // the one data file it may carry
@@ -49,4 +49,4 @@ IncomingMail ReadIncomingMail(std::span<const uint8_t> message, size_t totalSize
 // recorded dmarc=pass for the domain of fromAddress.
 bool DmarcPassed(const IncomingMail& mail, const std::string& authServId);
 
-}  // namespace cv::herald
+}  // namespace cv

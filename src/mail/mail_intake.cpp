@@ -1,4 +1,4 @@
-#include "herald/intake.h"
+#include "mail/mail_intake.h"
 
 #include <gmime/gmime.h>
 
@@ -8,7 +8,7 @@
 
 #include "cvutil/cvu_text.h"
 
-namespace cv::herald {
+namespace cv {
 namespace {
 
 std::string Lower(std::string s) {
@@ -256,4 +256,4 @@ bool DmarcPassed(const IncomingMail& mail, const std::string& authServId) {
     return false;
 }
 
-}  // namespace cv::herald
+}  // namespace cv
