@@ -10,6 +10,7 @@
 
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
@@ -287,10 +288,10 @@ int LoadProfiles(const std::string& fileName) {
     std::string path = UserPath(fileName);
     struct stat st {};
     bool exists = ::lstat(path.c_str(), &st) == 0;
-    std::vector<uint8_t> image;
     bool whole = false;
     int n = 0;
-    if (ReadWholeFile(path, kMaxProfilesFile, image)) n = ParseProfiles(image, g_store, whole);
+    if (auto image = ReadFileBytes(path, kMaxProfilesFile))
+        n = ParseProfiles(*image, g_store, whole);
     if (exists && !whole) {
         LogMessage("Profiles file %s could not be read whole (%i profiles kept)\n", path.c_str(),
                    n);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cvdf/records.h"
-#include "game/shell/savefile.h"
+#include "cvutil/cvu_savefile.h"
 
 namespace cv {
 

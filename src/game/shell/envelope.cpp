@@ -7,6 +7,7 @@
 
 #include "cvdf/chunkfile.h"
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "game/match/match_context.h"
@@ -20,19 +21,6 @@ namespace cv {
 namespace {
 
 constexpr size_t kReadBackMax = 1u << 20;
-
-// The file exactly as it is on disk now, or false when it cannot be read whole.
-bool ReadBack(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.clear();
-    char buf[8192];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        out.insert(out.end(), buf, buf + f.gcount());
-        if (out.size() > kReadBackMax) return false;
-    }
-    return !f.bad();
-}
 
 platform::CalendarTime LocalNow() {
     if (platform::Installed()) return platform::Get().LocalTime();
@@ -174,8 +162,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     // written or read back whole is not sent.
     std::string path = UserPath(kOutgoingFileName);
     std::vector<uint8_t> image = file.WriteToVector();
-    std::vector<uint8_t> onDisk;
-    if (file.WriteToFile(path) != 1 || !ReadBack(path, onDisk) || onDisk != image) {
+    std::optional<std::vector<uint8_t>> onDisk;
+    if (file.WriteToFile(path) != 1 || !(onDisk = ReadFileBytes(path, kReadBackMax)) ||
+        *onDisk != image) {
         LogMessage("ComposeAndSend: %s could not be written and read back whole\n", path.c_str());
         return kComposeFailed;
     }
@@ -187,9 +176,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     mail.hasAttachment = true;
     mail.attachment.fileName = kOutgoingFileName;
     mail.attachment.mediaType = kCvdfMediaType;
-    mail.attachment.bytes = std::move(onDisk);
+    mail.attachment.bytes = std::move(*onDisk);
     mail.tag = tag;
-    if (!SendMail(mail)) return kComposeFailed;
+    if (!SendMail(mail).Ok()) return kComposeFailed;
     WakeLocalHerald();  // in local play the herald takes the mail at once
     return kComposeOk;
 }

@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_savefile.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/shell/savefile.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
-#include "cvdf/chunkfile.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -155,9 +156,8 @@ int ReadSteps(const std::string& path) {
 
 void UseDefaultBanner() {
     Settings().bannerLink = Settings().DefaultBannerLink();
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(BasePath(kDefaultBannerFile), kMaxDefaultBanner, bytes)) bytes.clear();
-    WriteAdvert(bytes);
+    auto bytes = ReadFileBytes(BasePath(kDefaultBannerFile), kMaxDefaultBanner);
+    WriteAdvert(bytes ? *bytes : std::vector<uint8_t>());
 }
 
 int ReadIncomingFile(const std::string& path) {
