@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace cv {
 namespace {
@@ -68,8 +69,8 @@ std::string_view SenderRecord::AliasView() const {
 bool SenderRecord::Parse(std::span<const uint8_t> in) {
     *this = SenderRecord();
     if (in.size() < kSize) return false;
-    for (size_t i = 0; i < kAliasWidth; ++i) Alias[i] = static_cast<char>(in[i]);
-    SetAlias(AliasView());  // nothing after the first zero
+    // Up to the first zero; nothing after it is kept.
+    SetAlias(std::string(reinterpret_cast<const char*>(in.data()), kAliasWidth).c_str());
     Email.Parse(in, 17);
     Country = GetS32(in, 81);
     AgeGroup = GetS32(in, 85);

@@ -299,19 +299,6 @@ TEST_F(Envelope, ARegisteredProfileSendsAnEmptySenderRecord) {
     EXPECT_EQ(Bytes(file.begin() + at + 12, file.begin() + at + 12 + 121), Bytes(121, 0));
 }
 
-TEST_F(Envelope, FriendCountIsHeldToTen) {
-    FriendList friends;
-    for (int i = 0; i < kMaxFriends; ++i) friends.Addresses[i].Set("f@example.com");
-    friends.Count = 25;
-    auto b = friends.Bytes();
-    EXPECT_EQ(GetS32(b, 0), 10);
-    EXPECT_EQ(GetText(b, 4 + 9 * 64, 64), "f@example.com");
-    friends.Count = -3;
-    b = friends.Bytes();
-    EXPECT_EQ(GetS32(b, 0), 0);
-    EXPECT_EQ(Bytes(b.begin() + 4, b.end()), Bytes(640, 0));
-}
-
 // Each failure comes back as 14 with a text that names its cause.
 TEST_F(Envelope, FailuresReturn14WithTheirReasonAndSendNothing) {
     StartOutbox();

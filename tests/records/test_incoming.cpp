@@ -6,6 +6,8 @@
 
 #include "cvdf/chunkfile.h"
 #include "cvdf/envelope.h"
+#include "cvdf/fixture_bytes.h"
+#include "cvdf/profile_fixtures.h"
 #include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
@@ -14,8 +16,6 @@
 #include "game/match/profiles.h"
 #include "game/shell/incoming.h"
 #include "game/shell/settings.h"
-#include "records/fixture_bytes.h"
-#include "records/profile_fixtures.h"
 #include "support/run_game.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/fixture_bytes.h"
+#include "cvdf/profile_fixtures.h"
 #include "cvdf/records.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_paths.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "records/fixture_bytes.h"
-#include "records/profile_fixtures.h"
 #include "support/run_game.h"
 
 namespace {
