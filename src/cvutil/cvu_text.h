@@ -32,9 +32,6 @@ bool LessIgnoreCase(std::string_view a, std::string_view b);
 // instead of wrapping.
 int32_t LeadingInteger(std::string_view text);
 
-// Outside text fit for the log: control characters and backslashes as \xNN escapes.
-std::string EscapeControls(std::string_view text);
-
 // Each byte from 0x80 up as its two-byte UTF-8 form; the others as they are.
 std::string Latin1ToUtf8(std::string_view latin1);
 
