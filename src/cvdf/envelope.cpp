@@ -5,16 +5,6 @@
 #include <string>
 
 namespace cv {
-namespace {
-
-template <typename T>
-std::array<uint8_t, T::kSize> BytesOf(const T& record) {
-    std::array<uint8_t, T::kSize> out{};
-    record.Serialize(out);
-    return out;
-}
-
-}  // namespace
 
 // FileInfo
 
@@ -49,7 +39,7 @@ void FileInfo::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, FileInfo::kSize> FileInfo::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 // SenderRecord
@@ -92,7 +82,7 @@ void SenderRecord::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, SenderRecord::kSize> SenderRecord::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 // ChatRecord
@@ -115,7 +105,7 @@ void ChatRecord::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, ChatRecord::kSize> ChatRecord::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 // FriendList
@@ -137,7 +127,7 @@ void FriendList::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, FriendList::kSize> FriendList::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 }  // namespace cv

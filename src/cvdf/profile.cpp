@@ -240,9 +240,7 @@ void ProfileConfirmation::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, ProfileConfirmation::kSize> ProfileConfirmation::Bytes() const {
-    std::array<uint8_t, kSize> b{};
-    Serialize(b);
-    return b;
+    return RecordBytes(*this);
 }
 
 // EquipmentUpdate
@@ -267,9 +265,7 @@ void EquipmentUpdate::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, EquipmentUpdate::kSize> EquipmentUpdate::Bytes() const {
-    std::array<uint8_t, kSize> b{};
-    Serialize(b);
-    return b;
+    return RecordBytes(*this);
 }
 
 }  // namespace cv
