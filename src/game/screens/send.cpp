@@ -104,7 +104,7 @@ void SendScreen::Finish(bool quietly) {
         // The match stays as it was: the player may try again or go back and change it.
         phase_ = Phase::Failed;
         LogMessage("send: the %s could not be sent%s: %s; copy %s\n", Kind(),
-                   send_.Cancelled() ? " (cancelled)" : "", EscapedForLog(result_.text).c_str(),
+                   send_.Cancelled() ? " (cancelled)" : "", Printable(result_.text).c_str(),
                    copy.c_str());
         if (!quietly && !send_.Cancelled())
             ShowMessageBox("An error has occurred:\nUnable to create the game data file.",

@@ -74,7 +74,7 @@ Result ReadSteps(const std::string& path) {
     std::string error;
     auto bytes = ReadFileBytes(path, kMaxIncomingFile, &error);
     if (!bytes) {
-        LogMessage("Received file: %s\n", EscapedForLog(error).c_str());
+        LogMessage("Received file: %s\n", Printable(error).c_str());
         UseDefaultBanner();
         return Refuse(path, "File does not exist or cannot be found.");
     }

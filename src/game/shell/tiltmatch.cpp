@@ -388,8 +388,7 @@ int RunGame(const CommandLine& o) {
     // 10. The received file (a refusal has been shown to the player; the log keeps why);
     // in local play the herald resumes what an earlier run left.
     if (Result incoming = ReadIncomingFile(o.receivedFile); !incoming.Ok())
-        LogMessage("Received file refused: %s
-", Printable(incoming.text).c_str());
+        LogMessage("Received file refused: %s\n", Printable(incoming.text).c_str());
     StartLocalHerald();
 
     // 11. The first state.
