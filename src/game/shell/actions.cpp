@@ -11,6 +11,7 @@
 #include "cvutil/cvu_paths.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
+#include "game/screens/options_sound.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "osutil/osutil.h"
@@ -123,8 +124,9 @@ bool ActionChangeVolume(const ActionArgs* args) {
     while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
     for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const int direction = args->number == -1 ? -1 : 1;
-    if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
-    if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
+    // The steps belong to the sound page; a volume button anywhere else does nothing.
+    if (which == "sample") StepSoundPageVolume(VolumeKind::Sample, direction);
+    if (which == "music") StepSoundPageVolume(VolumeKind::Music, direction);
     return false;
 }
 
