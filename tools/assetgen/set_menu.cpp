@@ -424,7 +424,7 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(Herald(srcDir, "mrzensmall", 56, 98));
     out.push_back(VolumeStep());
     // The frame the sound page's sixteen steps sit in: 16 pixels a step and 5 each side.
-    out.push_back(MakeEntryFrame("volumeframe", 264, 24));
+    out.push_back(MakePlate("volumeframe", 264, 24, kNavy, kGold));
     out.push_back(CreditsPicture());
     AddEquipmentArt(out);
     return out;
