@@ -15,6 +15,7 @@
 #include "game/shell/tiltmatch.h"
 #include "cvdf/chunkfile.h"
 #include "game/match/match_context.h"
+#include "game/shell/history_glue.h"
 
 namespace cv {
 namespace {
@@ -31,8 +32,16 @@ void WriteAdvert(std::span<const uint8_t> bytes) {
         LogMessage("Couldn't write %s (%s)\n", path.c_str(), error.c_str());
 }
 
+IncomingMode g_mode = IncomingMode::Received;
+std::string g_path;
+
 int Refuse(const char* text) {
-    ShowMessageBox(text, "Load Error");
+    // A kept match is named: the player chose it from a list, not by its path.
+    if (g_mode == IncomingMode::FromHistory)
+        ShowMessageBox(std::string("The kept match ") + g_path + " cannot be watched: " + text,
+                       "Load Error");
+    else
+        ShowMessageBox(text, "Load Error");
     // As if no file had been given: nothing of the refused file stays behind.
     Match().ResetAsNoFile();
     return kIncomingRefused;
@@ -146,6 +155,8 @@ int ReadSteps(const std::string& path) {
     }
     m.GameDataType = type;
 
+    if (g_mode == IncomingMode::FromHistory) return 0;
+    if (type == kGameResult) KeepReceivedResult(path);
     ApplyProfileUpdates(file);
     ApplyBanner(file.FindChunk(kChunkAdvertBanner));
     return 0;
@@ -160,10 +171,13 @@ void UseDefaultBanner() {
     WriteAdvert(bytes);
 }
 
-int ReadIncomingFile(const std::string& path) {
+int ReadIncomingFile(const std::string& path, IncomingMode mode) {
     // The store is loaded before anything else: the file's updates apply to it.
     LoadProfiles(kProfilesFile);
+    g_mode = mode;
+    g_path = path;
     int code = ReadSteps(path);
+    g_mode = IncomingMode::Received;
     const MatchContext& m = Match();
     Trace("incoming: code %i type %i tournament %i reference %i\n", code, m.GameDataType,
           m.IsTournament, m.GameReference);
