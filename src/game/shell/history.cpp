@@ -9,6 +9,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
 #include "game/match/decision.h"
 #include "game/shell/incoming.h"
@@ -178,7 +179,7 @@ std::string HistoryFileStem(int64_t received, int32_t reference, std::string_vie
     const std::time_t t = static_cast<std::time_t>(received);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char stamp[32];
+    char stamp[80];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return stamp + std::to_string(reference) + "-" + HistoryNamePart(opponent);
@@ -188,7 +189,7 @@ std::string HistoryDateText(int64_t received) {
     const std::time_t t = static_cast<std::time_t>(received);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min);
     return text;
