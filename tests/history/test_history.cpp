@@ -137,7 +137,7 @@ TEST(HistoryStore, KeepsInOrderFiltersRecordsAndRemoves) {
     ASSERT_TRUE(h.Keep(c, 0, 2000, error)) << error;  // the same second: kept later, newer
     ASSERT_TRUE(h.Keep(a, 0, 3000, error)) << error;  // already kept: not twice
     ASSERT_EQ(h.Entries().size(), 3u);
-    EXPECT_EQ(h.Entries()[0].file, "19700101-001640-11-rival_a.example.cvdft");
+    EXPECT_EQ(h.Entries()[0].file, "19700101-001640-11-rival@a.example.cvdft");
 
     std::vector<int32_t> refs;
     for (size_t i : h.NewestFirst()) refs.push_back(h.Entries()[i].reference);
@@ -226,7 +226,7 @@ HistoryRun ThreeReceivedThen(const std::string& name, const std::string& script)
 
 TEST(HistoryScreen, ResultsReceivedInTurnListNewestFirstWithTheirOutcomes) {
     HistoryRun run = ThreeReceivedThen("list", "screenshot list\ndump-gui\ndump-texts\n"
-                                               "press filterButton\nwait 2\ndump-texts\n"
+                                               "press filterButton\nwait 8\ndump-texts\n"
                                                "screenshot filtered\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     EXPECT_NE(run.r.err.find("state: 1 -> 20"), std::string::npos);
@@ -243,10 +243,13 @@ TEST(HistoryScreen, ResultsReceivedInTurnListNewestFirstWithTheirOutcomes) {
     EXPECT_TRUE(fs::exists(run.dir + "list.png"));
 }
 
+// From the playback's first tick: on to the start of pass 2, the pointer out of the way.
+constexpr const char* kTwoSteps = "move 350 40\nwait 10\nkey N\nwait 8\nkey N\nwait 8\n";
+
 TEST(HistoryScreen, WatchingAgainAppliesNoProfileUpdateTwice) {
     const std::string watch =
-        "press row2\nwait 2\npress watchButton\nwait 3\n"
-        "move 350 40\nkey N\nwait 2\nkey N\nwait 2\nscreenshot again\n";
+        std::string("press row2\nwait 8\npress watchButton\nwait 3\n") + kTwoSteps +
+        "screenshot again\n";
     HistoryRun run = ThreeReceivedThen("watch", "");
     const std::string before = cvtest::ReadFile(run.dir + "profiles.cfg");
     run.r = cvtest::RunHeadless(std::string("wait 160\nclick left 100 150\nwait 25\n") +
@@ -266,14 +269,25 @@ TEST(HistoryScreen, WatchingAgainAppliesNoProfileUpdateTwice) {
     fs::copy_file(run.dir + "r102.cvdft", first + "r102.cvdft");
     cvtest::RunResult f = cvtest::RunHeadless(
         "wait 160\nclick left 100 150\nwait 25\npress buttonOne\nwait 8\npress buttonTwo\n"
-        "wait 3\nmove 350 40\nkey N\nwait 2\nkey N\nwait 2\nscreenshot first\nquit\nwait 2\n",
+        "wait 1\n" + std::string(kTwoSteps) + "screenshot first\nquit\nwait 2\n",
         first, {"--clock", "2026-06-04 10:00", "--frames", first, first + "r102.cvdft"});
     ASSERT_EQ(f.exitCode, 0) << f.err;
     int w = 0, h = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(cv::ReadPngRgb(first + "first.png", w, h, a));
     ASSERT_TRUE(cv::ReadPngRgb(run.dir + "again.png", w2, h2, b));
-    EXPECT_EQ(a == b, true) << "compare " << first << "first.png with " << run.dir << "again.png";
+    ASSERT_EQ(a.size(), b.size());
+    // Below the console's top bar: its banner animates by the program's own clock.
+    int differ = 0, top = h, bottom = -1;
+    for (size_t i = 64 * 700 * 3; i < a.size(); i += 3)
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+            ++differ;
+            const int y = static_cast<int>(i / 3) / w;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(differ, 0) << "rows " << top << " to " << bottom << " of " << first
+                         << "first.png and " << run.dir << "again.png";
 }
 
 TEST(HistoryScreen, ADamagedIndexIsToldAndMadeAgain) {

@@ -73,7 +73,7 @@ bool HistoryScreen::Enter() {
         auto t = TextItem::CreateEmpty(x, y, flags, 64, &GetFont(FontId::Small));
         return t ? Texts().Add(std::move(t)) : nullptr;
     };
-    recordText_ = text(276, 96, 0);
+    recordText_ = text(276, 98, 0);
     pageText_ = text(636, 206, kTextCentred);
     LogMessage("history: %zu matches kept\n", history_.Entries().size());
     Refresh();

@@ -352,7 +352,7 @@ bool PlaybackScreen::Enter() {
     replay_ = FindScreenButton(kScreen, "buttonReplay");
     if (skip_) skip_->Deactivate();
     if (replay_) replay_->Deactivate();
-    paceText_ = Watch(AddScreenText(463, 274, kTextCentred, "1/2x", FontId::Small));
+    paceText_ = Watch(AddScreenText(463, 277, kTextCentred, "1/2x", FontId::Small));
     SetPace(kNormalPace);
     ShowControls();
 
