@@ -48,7 +48,8 @@ std::vector<uint8_t> ResultBytes(const std::string& dir, const std::string& riva
         }
     if (winner >= 0) r.Pass(1, 1 - winner).Impact = 120;  // the loser is thrown in pass 1
     r.Points = {points, static_cast<uint16_t>(points + 1)};
-    cvtest::Received f = cvtest::File(cvtest::kNormalGame, kHere, rival, cvtest::Vec(r.Bytes()), queued);
+    cvtest::Received f =
+        cvtest::File(cvtest::kNormalGame, kHere, rival, cvtest::Vec(r.Bytes()), queued);
     const std::string path = dir + "r" + std::to_string(reference) + ".cvdft";
     EXPECT_TRUE(cvtest::WriteReceived(path, f));
     std::string text = cvtest::ReadFile(path);
@@ -64,7 +65,9 @@ std::vector<uint8_t> ResultBytes(const std::string& dir, const std::string& riva
     return bytes;
 }
 
-int LocalIsZero(const std::string&, const std::string&) { return 0; }
+int LocalIsZero(const std::string&, const std::string&) {
+    return 0;
+}
 
 TEST(HistoryIndex, ThousandsOfEntriesRoundTripAndOpen) {
     std::vector<HistoryEntry> entries;
@@ -225,9 +228,10 @@ HistoryRun ThreeReceivedThen(const std::string& name, const std::string& script)
 }
 
 TEST(HistoryScreen, ResultsReceivedInTurnListNewestFirstWithTheirOutcomes) {
-    HistoryRun run = ThreeReceivedThen("list", "screenshot list\ndump-gui\ndump-texts\n"
-                                               "press filterButton\nwait 8\ndump-texts\n"
-                                               "screenshot filtered\n");
+    HistoryRun run = ThreeReceivedThen("list",
+                                       "screenshot list\ndump-gui\ndump-texts\n"
+                                       "press filterButton\nwait 8\ndump-texts\n"
+                                       "screenshot filtered\n");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     EXPECT_NE(run.r.err.find("state: 1 -> 20"), std::string::npos);
     const std::string row1 = cvtest::Caption(run.r.err, "row1");
@@ -247,9 +251,8 @@ TEST(HistoryScreen, ResultsReceivedInTurnListNewestFirstWithTheirOutcomes) {
 constexpr const char* kTwoSteps = "move 350 40\nwait 10\nkey N\nwait 8\nkey N\nwait 8\n";
 
 TEST(HistoryScreen, WatchingAgainAppliesNoProfileUpdateTwice) {
-    const std::string watch =
-        std::string("press row2\nwait 8\npress watchButton\nwait 3\n") + kTwoSteps +
-        "screenshot again\n";
+    const std::string watch = std::string("press row2\nwait 8\npress watchButton\nwait 3\n") +
+                              kTwoSteps + "screenshot again\n";
     HistoryRun run = ThreeReceivedThen("watch", "");
     const std::string before = cvtest::ReadFile(run.dir + "profiles.cfg");
     run.r = cvtest::RunHeadless(std::string("wait 160\nclick left 100 150\nwait 25\n") +
@@ -269,7 +272,8 @@ TEST(HistoryScreen, WatchingAgainAppliesNoProfileUpdateTwice) {
     fs::copy_file(run.dir + "r102.cvdft", first + "r102.cvdft");
     cvtest::RunResult f = cvtest::RunHeadless(
         "wait 160\nclick left 100 150\nwait 25\npress buttonOne\nwait 8\npress buttonTwo\n"
-        "wait 1\n" + std::string(kTwoSteps) + "screenshot first\nquit\nwait 2\n",
+        "wait 1\n" +
+            std::string(kTwoSteps) + "screenshot first\nquit\nwait 2\n",
         first, {"--clock", "2026-06-04 10:00", "--frames", first, first + "r102.cvdft"});
     ASSERT_EQ(f.exitCode, 0) << f.err;
     int w = 0, h = 0, w2 = 0, h2 = 0;
@@ -293,9 +297,10 @@ TEST(HistoryScreen, WatchingAgainAppliesNoProfileUpdateTwice) {
 TEST(HistoryScreen, ADamagedIndexIsToldAndMadeAgain) {
     HistoryRun run = ThreeReceivedThen("damaged", "");
     cvtest::WriteFile(run.dir + "history/index.bin", "CVHI\1\0");
-    run.r = cvtest::RunHeadless("wait 160\nclick left 100 150\nwait 25\npress buttonHistory\n"
-                                "wait 5\ndump-gui\nquit\nwait 2\n",
-                                run.dir, {"--clock", "2026-06-04 10:00"});
+    run.r = cvtest::RunHeadless(
+        "wait 160\nclick left 100 150\nwait 25\npress buttonHistory\n"
+        "wait 5\ndump-gui\nquit\nwait 2\n",
+        run.dir, {"--clock", "2026-06-04 10:00"});
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     EXPECT_NE(run.r.err.find("[Match History] The history index " + run.dir +
                              "history/index.bin was damaged"),

@@ -98,11 +98,13 @@ void HistoryScreen::Refresh() {
         std::snprintf(text, sizeof text, "Won %d  Lost %d  Drawn %d", r.won, r.lost, r.drawn);
         record = text;
     } else {
-        record = shown_.empty() ? "No matches kept yet" : std::to_string(shown_.size()) + " matches";
+        record =
+            shown_.empty() ? "No matches kept yet" : std::to_string(shown_.size()) + " matches";
     }
     if (recordText_) recordText_->SetText(record);
     if (pageText_) {
-        const int pages = std::max(1, (static_cast<int>(shown_.size()) + kRowCount - 1) / kRowCount);
+        const int pages =
+            std::max(1, (static_cast<int>(shown_.size()) + kRowCount - 1) / kRowCount);
         pageText_->SetText("Page " + std::to_string(first_ / kRowCount + 1) + " of " +
                            std::to_string(pages));
     }

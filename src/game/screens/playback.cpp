@@ -203,10 +203,10 @@ private:
 
     bool paused_ = false;
     int pace_ = kNormalPace;
-    int halves_ = 0;        // of steps owed at the current pace
-    int stepToPass_ = 0;    // while stepping: the pass whose start ends the step
-    uint32_t ticks_ = 0;    // ticks since the screen was entered (its clock, not the scene's)
-    uint32_t steps_ = 0;    // scene steps since then
+    int halves_ = 0;      // of steps owed at the current pace
+    int stepToPass_ = 0;  // while stepping: the pass whose start ends the step
+    uint32_t ticks_ = 0;  // ticks since the screen was entered (its clock, not the scene's)
+    uint32_t steps_ = 0;  // scene steps since then
     Watched<TextItem> paceText_;
 };
 
@@ -391,14 +391,13 @@ void PlaybackScreen::ShowControls() {
     SetElementActive(kScreen, "buttonStep", running);
     SetButtonLabel(kScreen, "buttonPause", paused_ ? "Resume" : "Pause");
     SetElementActive(kScreen, "buttonSlower", pace_ > 0);
-    SetElementActive(kScreen, "buttonFaster",
-                     pace_ + 1 < static_cast<int>(std::size(kPaceHalves)));
+    SetElementActive(kScreen, "buttonFaster", pace_ + 1 < static_cast<int>(std::size(kPaceHalves)));
 }
 
 void PlaybackScreen::TraceStep(const char* what) {
     if (Tracing())
-        Trace("playback: %s at step %u tick %u\n", what, static_cast<unsigned>(steps_),
-              static_cast<unsigned>(ticks_));
+        Trace("playback: step %u tick %u %s\n", static_cast<unsigned>(steps_),
+              static_cast<unsigned>(ticks_), what);
 }
 
 void PlaybackScreen::HandleInput() {

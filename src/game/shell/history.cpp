@@ -74,8 +74,8 @@ std::vector<uint8_t> EncodeHistoryIndex(std::span<const HistoryEntry> entries) {
     PutU32(b, 8, static_cast<uint32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
         const HistoryEntry& e = entries[i];
-        std::span<uint8_t> r = b.subspan(kHistoryHeaderSize + i * kHistoryEntrySize,
-                                         kHistoryEntrySize);
+        std::span<uint8_t> r =
+            b.subspan(kHistoryHeaderSize + i * kHistoryEntrySize, kHistoryEntrySize);
         PutU64(r, kReceived, static_cast<uint64_t>(e.received));
         PutS32(r, kReference, e.reference);
         PutU8(r, kOutcome, e.outcome);
@@ -123,8 +123,8 @@ bool DecodeHistoryIndex(std::span<const uint8_t> b, std::vector<HistoryEntry>& o
         e.opponent = GetText(r, kOpponent, kHistoryTextWidth);
         e.file = GetText(r, kFile, kHistoryTextWidth);
         // Both texts must end inside their fields, as written.
-        const bool terminated = e.opponent.size() < kHistoryTextWidth &&
-                                e.file.size() < kHistoryTextWidth;
+        const bool terminated =
+            e.opponent.size() < kHistoryTextWidth && e.file.size() < kHistoryTextWidth;
         if (!terminated || e.outcome > kHistoryDrawn || e.local > 1 || !IsKeptFileName(e.file)) {
             why = "entry " + std::to_string(i + 1) + " is damaged";
             out.clear();
@@ -273,10 +273,9 @@ size_t MatchHistory::Rebuild(LocalPlayerOf localOf, size_t& unreadable) {
     }
     // Names begin with the time: their order is the order kept, but for names of the same
     // second, whose order the listing keeps.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const HistoryEntry& a, const HistoryEntry& b) {
-                         return a.received < b.received;
-                     });
+    std::stable_sort(
+        entries_.begin(), entries_.end(),
+        [](const HistoryEntry& a, const HistoryEntry& b) { return a.received < b.received; });
     std::string error;
     if (!SaveIndex(entries_, error))
         LogMessage("History: cannot write %s (%s)\n", IndexPath().c_str(), error.c_str());
@@ -340,8 +339,8 @@ bool MatchHistory::Remove(size_t index, std::string& error) {
     entries_ = std::move(next);
     std::error_code ec;
     std::filesystem::remove(PathOf(gone), ec);
-    if (ec) LogMessage("History: cannot remove %s (%s)\n", PathOf(gone).c_str(),
-                       ec.message().c_str());
+    if (ec)
+        LogMessage("History: cannot remove %s (%s)\n", PathOf(gone).c_str(), ec.message().c_str());
     return true;
 }
 

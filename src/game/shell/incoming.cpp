@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
+#include "game/shell/history_glue.h"
 #include "game/shell/savefile.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
-#include "cvdf/chunkfile.h"
-#include "game/match/match_context.h"
-#include "game/shell/history_glue.h"
 
 namespace cv {
 namespace {
