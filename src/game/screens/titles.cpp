@@ -31,8 +31,8 @@
 namespace cv {
 namespace {
 
-constexpr const char* kMenuButtons[] = {"buttonOne", "buttonTwo", "buttonThree", "buttonFour",
-                                        "buttonFive"};
+constexpr const char* kMenuButtons[] = {"buttonOne",  "buttonTwo",  "buttonThree",
+                                        "buttonFour", "buttonFive", "buttonHistory"};
 constexpr float kLogoDropY = 500;
 constexpr float kLogoDropSpeed = 20;
 constexpr int kQueuedX = 650, kQueuedY = 270;
@@ -72,7 +72,8 @@ private:
 };
 
 void TitlesScreen::SetMenuButtons(int first, bool active) {
-    for (int i = first; i < 5; ++i) SetElementActive(kScreen, kMenuButtons[i], active);
+    for (size_t i = static_cast<size_t>(first); i < std::size(kMenuButtons); ++i)
+        SetElementActive(kScreen, kMenuButtons[i], active);
 }
 
 // The "character" set, made empty when its folder gives nothing.
@@ -369,7 +370,7 @@ const ScreenDescriptor& TitlesScreenDescriptor() {
         .name = "titles",
         .guiFiles = {"brc\\titles.brc"},
         .elements = {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive",
-                     "challengesQueued"},
+                     "buttonHistory", "challengesQueued"},
         .music = "",
         .flags = kScreenOwnGui,
         .make = [] { return std::unique_ptr<Screen>(new TitlesScreen); },

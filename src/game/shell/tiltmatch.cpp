@@ -260,19 +260,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     return o;
 }
 
+namespace {
+
+// One step of the scene: what moves on the screen moves this much.
+void StepScene() {
+    TickScenery();
+    Sprites().Tick();
+    Texts().Tick();
+    ++StateTicks;
+}
+
+}  // namespace
+
 void RunTick() {
     CVDX_ReadMouse();
     // A hook may change the state: each hook goes to the screen current at its turn.
     if (Screen* s = CurrentScreen()) s->HandleInput();
     ReleaseLeftScreens();
-    if (Screen* s = CurrentScreen()) s->Update();
+    // The screen's pace: one step a tick, unless it asks for none (paused, or slowed) or
+    // for more (faster). Only the screen's Update and the scene step; input, the herald
+    // and the sound keep the clock's pace.
+    Screen* pacing = CurrentScreen();
+    const bool step = !pacing || pacing->TakesStep(0);
+    if (step && pacing) pacing->Update();
     ReleaseLeftScreens();
     PollLocalHerald();
     Audio().Tick();
-    TickScenery();
-    Sprites().Tick();
-    Texts().Tick();
-    ++StateTicks;
+    if (!step) return;
+    StepScene();
+    for (int n = 1; pacing && CurrentScreen() == pacing && pacing->TakesStep(n); ++n) {
+        pacing->Update();
+        ReleaseLeftScreens();
+        StepScene();
+    }
 }
 
 void DrawFrame() {
