@@ -11,6 +11,8 @@
 #include "cvutil/cvu_paths.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
+#include "game/shell/inbox.h"
+#include "game/shell/ledger.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
@@ -136,6 +138,8 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
                 response ? "Corvane Tiltmatch response from " : "Corvane Tiltmatch challenge from ";
             tag.kind = response ? "response" : "challenge";
             tag.gameReference = match.GameReference;
+            // A fixed Message-ID: the herald's receipt names it, and a resend keeps it.
+            tag.messageId = NewMoveMessageId(profile->Email.Str(), WallClockNow());
             break;
         }
         case kComposeChat: {
@@ -190,7 +194,9 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     mail.attachment.bytes = std::move(onDisk);
     mail.tag = tag;
     if (!SendMail(mail)) return kComposeFailed;
+    if (kind == kComposeTurn) RecordSentMove(mail, WallClockNow());
     WakeLocalHerald();  // in local play the herald takes the mail at once
+    FetchInboxSoon();
     return kComposeOk;
 }
 

@@ -28,6 +28,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
+#include "game/shell/inbox.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
@@ -114,6 +115,7 @@ void ShutDown(Started reached) {
         DeleteFonts();
     }
     if (reached >= Started::Mail) {
+        StopGameInbox();
         StopLocalHerald();
         StopMail();
     }
@@ -303,6 +305,7 @@ int RunGame(const CommandLine& o) {
     RegisterMailScriptCommands();  // before the script is checked
     RegisterSendScriptCommands();
     RegisterLocalHeraldScriptCommands();
+    RegisterInboxScriptCommands();
     InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
@@ -384,6 +387,7 @@ int RunGame(const CommandLine& o) {
     // 10. The received file; in local play the herald resumes what an earlier run left.
     ReadIncomingFile(o.receivedFile);
     StartLocalHerald();
+    StartGameInbox();
 
     // 11. The first state.
     RegisterScreens();
