@@ -11,11 +11,11 @@
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
-#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/player_file.h"
 #include "herald/roster.h"
+#include "mail/mail_intake.h"
 #include "rules/joust.h"
 #include "rules/progression.h"
 
@@ -41,9 +41,10 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
 // same receipt (same Message-ID), never with a second decision.
 std::string ReceiptMessageId(const IncomingMail& mail, const std::string& digest,
                              const std::string& heraldAddress) {
-    std::string key = mail.messageId.empty() ? digest + " " + mail.from : BareMessageId(mail.messageId);
-    std::string hash = Sha256Hex(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    std::string key =
+        mail.messageId.empty() ? digest + " " + mail.from : BareMessageId(mail.messageId);
+    std::string hash = Sha256Hex(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
     return "<receipt." + hash.substr(0, 40) + "@" +
            heraldAddress.substr(heraldAddress.find('@') + 1) + ">";
 }
@@ -71,8 +72,7 @@ void QueueReceipt(Database& db, const HeraldSettings& s, const IncomingMail& mai
     m.recipient = mail.from;
     m.subject = refused ? "Corvane Tiltmatch receipt: your move was refused"
                         : "Corvane Tiltmatch receipt: your move has arrived";
-    m.body = "The Corvane Tiltmatch herald has " +
-             std::string(refused ? "refused" : "received") +
+    m.body = "The Corvane Tiltmatch herald has " + std::string(refused ? "refused" : "received") +
              " your move. The game reads the attached receipt by itself.\n";
     m.attachment = BuildReceiptFile(r);
     m.attachmentName = kReceiptFileName;
@@ -722,8 +722,8 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
             // The sender did not see our receipt: it goes again, the move is not
             // decided twice.
             if (WantsReceipt(mail, digest))
-                if (auto id = FindMailByMessageId(db_, ReceiptMessageId(mail, digest,
-                                                                        settings_.address))) {
+                if (auto id = FindMailByMessageId(
+                        db_, ReceiptMessageId(mail, digest, settings_.address))) {
                     RequeueMail(db_, *id, now);
                     t.Commit();
                     HeraldLog("duplicate of a mail already taken (%s); its receipt sent again",

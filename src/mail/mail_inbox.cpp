@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kFetchBatch = 50;        // mails taken in one fetch at most
+constexpr size_t kFetchBatch = 50;  // mails taken in one fetch at most
 constexpr size_t kSearchReplyMax = 1u << 20;
 
 std::string Lower(std::string s) {
@@ -114,8 +114,7 @@ int FetchMaildir(const InboxConfig& c, const std::atomic<bool>* cancel, std::str
         std::string seen = base.substr(0, base.find(':')) + ":2,S";
         fs::rename(path, c.source + "cur/" + seen, ec);
         if (ec)
-            LogMessage("Inbox: cannot move %s into cur/: %s\n", path.c_str(),
-                       ec.message().c_str());
+            LogMessage("Inbox: cannot move %s into cur/: %s\n", path.c_str(), ec.message().c_str());
     }
     return kept;
 }
@@ -230,8 +229,7 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
         Buffer mail;
         std::string why;
         const std::string fallback = "imap-" + std::to_string(uid);
-        if (!ImapRequest(c, mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, cancel,
-                         why)) {
+        if (!ImapRequest(c, mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, cancel, why)) {
             if (mail.overflow)
                 LogMessage("Inbox: mail %lu is larger than a game mail; left alone\n", uid);
             else
@@ -276,8 +274,7 @@ bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error
     return true;
 }
 
-int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel,
-                   std::string& error) {
+int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error) {
     return IsImapSource(config.source) ? FetchImap(config, cancel, error)
                                        : FetchMaildir(config, cancel, error);
 }
@@ -324,8 +321,7 @@ void InboxFetcher::Loop() {
         }
         std::string error;
         const int kept = FetchInboxOnce(config_, &stop_, error);
-        if (kept < 0 && error != lastError)
-            LogMessage("Inbox: fetch failed: %s\n", error.c_str());
+        if (kept < 0 && error != lastError) LogMessage("Inbox: fetch failed: %s\n", error.c_str());
         lastError = kept < 0 ? error : std::string();
         if (kept > 0) {
             LogMessage("Inbox: %d new mail(s) from the scheduler\n", kept);

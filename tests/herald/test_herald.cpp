@@ -365,10 +365,10 @@ TEST(Herald, EveryMoveIsReceiptedAndADuplicateGetsTheSameReceiptAgain) {
     EXPECT_EQ(receipt->outcome, cv::ReceiptOutcome::Taken);
     const std::string first = cvtest::ReadFile(receipts[0].file);
 
-    EXPECT_EQ(road.herald.Deliver(Mail(road.a.email, "move1@north.test",
-                                       {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0,
-                                                                     road.a.email, road.b.email)}},
-                                       road.headers)),
+    EXPECT_EQ(road.herald.Deliver(Mail(
+                  road.a.email, "move1@north.test",
+                  {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}},
+                  road.headers)),
               0);
     EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
     receipts = road.herald.ReceiptsTo(road.a.email);

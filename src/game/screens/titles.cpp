@@ -2,10 +2,10 @@
 
 #include <array>
 #include <atomic>
-#include <thread>
 #include <cctype>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cvdf/records.h"
 #include "cvdx/cvdx_dd.h"
@@ -27,8 +27,8 @@
 #include "game/scene/weather.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/splash.h"
-#include "game/shell/incoming.h"
 #include "game/shell/inbox.h"
+#include "game/shell/incoming.h"
 #include "game/shell/ledger.h"
 #include "game/shell/local_herald.h"
 

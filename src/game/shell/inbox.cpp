@@ -33,6 +33,7 @@ constexpr long kDefaultPoll = 120;
 
 struct GameInbox {
     std::unique_ptr<InboxFetcher> fetcher;
+    bool mimeStarted = false;
     int64_t resendDelay = kDefaultResendDelay;
 };
 
@@ -155,6 +156,9 @@ std::string InboxStoreDir() {
 
 void StartGameInbox() {
     GameInbox& g = TheInbox();
+    // GMime reads every mail of the inbox, on the fetcher's thread as on ours.
+    if (!g.mimeStarted) StartMime();
+    g.mimeStarted = true;
     if (auto v = Settings().file.GetNumber(kMailSection, "ResendAfter"); v && *v > 0)
         g.resendDelay = *v;
     std::error_code ec;
@@ -206,6 +210,8 @@ void StopGameInbox() {
     GameInbox& g = TheInbox();
     if (g.fetcher) g.fetcher->Stop();
     g.fetcher.reset();
+    if (g.mimeStarted) StopMime();
+    g.mimeStarted = false;
 }
 
 void FetchInboxSoon() {

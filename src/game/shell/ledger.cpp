@@ -7,11 +7,11 @@
 #include <random>
 #include <sstream>
 
-#include "game/shell/savefile.h"
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
+#include "game/shell/savefile.h"
 #include "mail/mail_transport.h"
 #include "platform/platform.h"
 
@@ -205,8 +205,8 @@ std::string NewMoveMessageId(const std::string& fromAddress, int64_t now) {
     std::snprintf(hex, sizeof hex, "%08x%08x", rd(), rd());
     std::string domain;
     size_t at = fromAddress.rfind('@');
-    for (char c : at == std::string::npos ? std::string("tiltmatch.invalid")
-                                          : fromAddress.substr(at + 1))
+    for (char c :
+         at == std::string::npos ? std::string("tiltmatch.invalid") : fromAddress.substr(at + 1))
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') domain += c;
     if (domain.empty()) domain = "tiltmatch.invalid";
     return "<move." + std::to_string(now) + "." + hex + "@" + domain + ">";
@@ -247,8 +247,8 @@ bool ApplyReceipt(const Receipt& receipt) {
         return false;
     }
     if (e->state == MoveState::Sent) {
-        e->state = receipt.outcome == ReceiptOutcome::Refused ? MoveState::Answered
-                                                              : MoveState::Received;
+        e->state =
+            receipt.outcome == ReceiptOutcome::Refused ? MoveState::Answered : MoveState::Received;
         if (receipt.gameReference != 0) e->reference = receipt.gameReference;
         e->note = receipt.note;
         WriteEntry(*e);
