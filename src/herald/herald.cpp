@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <optional>
 
+#include "cvdf/receipt.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
-#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/player_file.h"
 #include "herald/roster.h"
+#include "mail/mail_intake.h"
 #include "rules/joust.h"
 #include "rules/progression.h"
 
@@ -34,6 +35,49 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
     std::string out = hex ? hex : "";
     g_free(hex);
     return out;
+}
+
+// The receipt of a move is one fixed mail: the same move sent again is answered with the
+// same receipt (same Message-ID), never with a second decision.
+std::string ReceiptMessageId(const IncomingMail& mail, const std::string& digest,
+                             const std::string& heraldAddress) {
+    std::string key =
+        mail.messageId.empty() ? digest + " " + mail.from : BareMessageId(mail.messageId);
+    std::string hash = Sha256Hex(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    return "<receipt." + hash.substr(0, 40) + "@" +
+           heraldAddress.substr(heraldAddress.find('@') + 1) + ">";
+}
+
+// Only a move that came as a game file from one sender, in a mail a person sent, is
+// given a receipt.
+bool WantsReceipt(const IncomingMail& mail, const std::string& digest) {
+    return !digest.empty() && !mail.from.empty() && !mail.automatic &&
+           mail.attachments[0].IsDataFile();
+}
+
+void QueueReceipt(Database& db, const HeraldSettings& s, const IncomingMail& mail,
+                  const std::string& digest, const std::string& outcome, int32_t reference,
+                  int64_t now) {
+    Receipt r;
+    const bool refused = outcome.rfind("refused", 0) == 0;
+    r.outcome = refused ? ReceiptOutcome::Refused : ReceiptOutcome::Taken;
+    r.gameReference = reference;
+    r.takenAt = now;
+    r.messageId = mail.messageId.empty() ? digest : BareMessageId(mail.messageId);
+    r.note = outcome.substr(0, kReceiptNoteWidth - 1);
+    QueuedMail m;
+    m.kind = "receipt";
+    m.reference = reference;
+    m.recipient = mail.from;
+    m.subject = refused ? "Corvane Tiltmatch receipt: your move was refused"
+                        : "Corvane Tiltmatch receipt: your move has arrived";
+    m.body = "The Corvane Tiltmatch herald has " + std::string(refused ? "refused" : "received") +
+             " your move. The game reads the attached receipt by itself.\n";
+    m.attachment = BuildReceiptFile(r);
+    m.attachmentName = kReceiptFileName;
+    m.messageId = ReceiptMessageId(mail, digest, s.address);
+    QueueMail(db, std::move(m), s.address, now);
 }
 
 std::string Level(int level) {
@@ -674,6 +718,18 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
             seen.Bind(2, std::string_view(digest));
         seen.Bind(3, std::string_view(mail.from));
         if (seen.Step()) {
+            seen.Reset();
+            // The sender did not see our receipt: it goes again, the move is not
+            // decided twice.
+            if (WantsReceipt(mail, digest))
+                if (auto id = FindMailByMessageId(
+                        db_, ReceiptMessageId(mail, digest, settings_.address))) {
+                    RequeueMail(db_, *id, now);
+                    t.Commit();
+                    HeraldLog("duplicate of a mail already taken (%s); its receipt sent again",
+                              Printable(mail.messageId).c_str());
+                    return Taken::Ignored;
+                }
             HeraldLog("duplicate of a mail already taken (%s); ignored",
                       Printable(mail.messageId).c_str());
             return Taken::Ignored;
@@ -681,16 +737,27 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
     }
     Handling handling(settings_, db_, catalogue_, *this, now);
     size_t queuedBefore = 0;
+    int64_t lastIdBefore = 0;
     {
-        Statement c(db_, "SELECT COUNT(*) FROM outgoing");
+        Statement c(db_, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM outgoing");
         c.Step();
         queuedBefore = static_cast<size_t>(c.Int(0));
+        lastIdBefore = c.Int(1);
     }
     std::string outcome = handling.Handle(mail);
     Statement c(db_, "SELECT COUNT(*) FROM outgoing");
     c.Step();
     bool answered = static_cast<size_t>(c.Int(0)) > queuedBefore;
     c.Reset();
+    if (WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0) {
+        // The match the move went into: the one the mail it caused names.
+        Statement r(db_, "SELECT COALESCE(MAX(reference), 0) FROM outgoing WHERE id > ?");
+        r.Bind(1, lastIdBefore);
+        r.Step();
+        const int32_t reference = static_cast<int32_t>(r.Int(0));
+        r.Reset();
+        QueueReceipt(db_, settings_, mail, digest, outcome, reference, now);
+    }
 
     Statement record(db_,
                      "INSERT INTO messages (message_id, digest, sender, received_at, outcome) "

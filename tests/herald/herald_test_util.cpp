@@ -196,7 +196,18 @@ std::vector<Herald::Sent> Herald::Outbox() const {
 std::vector<Herald::Sent> Herald::OutboxTo(const std::string& to) const {
     std::vector<Sent> all = Outbox(), out;
     for (auto& s : all)
-        if (cv::EqualsIgnoreCase(s.to, to)) out.push_back(std::move(s));
+        if (cv::EqualsIgnoreCase(s.to, to) && !IsReceipt(s)) out.push_back(std::move(s));
+    return out;
+}
+
+bool Herald::IsReceipt(const Sent& s) {
+    return s.subject.rfind("Corvane Tiltmatch receipt", 0) == 0;
+}
+
+std::vector<Herald::Sent> Herald::ReceiptsTo(const std::string& to) const {
+    std::vector<Sent> all = Outbox(), out;
+    for (auto& s : all)
+        if (cv::EqualsIgnoreCase(s.to, to) && IsReceipt(s)) out.push_back(std::move(s));
     return out;
 }
 

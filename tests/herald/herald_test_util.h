@@ -58,7 +58,10 @@ public:
         cv::IncomingMail mail;
     };
     std::vector<Sent> Outbox() const;
+    // The mails to an address, receipts left out; and the receipts alone.
     std::vector<Sent> OutboxTo(const std::string& to) const;
+    std::vector<Sent> ReceiptsTo(const std::string& to) const;
+    static bool IsReceipt(const Sent& s);
 };
 
 }  // namespace heraldtest

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "cvdf/chunkfile.h"
+#include "cvdf/receipt.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_test_util.h"
@@ -347,3 +348,41 @@ TEST(Herald, KilledAnywhereInADeliveryEveryMatchIsDecidedOnceAndMailedOnce) {
 }
 
 }  // namespace
+
+// The receipt names the move by its Message-ID and the match it went into; the same move
+// again is answered with that same receipt, never with a second match.
+TEST(Herald, EveryMoveIsReceiptedAndADuplicateGetsTheSameReceiptAgain) {
+    Road road("receipts");
+    ASSERT_NE(road.Challenge(1, "move1@north.test"), 0);
+    auto receipts = road.herald.ReceiptsTo(road.a.email);
+    ASSERT_EQ(receipts.size(), 1u);
+    ASSERT_EQ(receipts[0].mail.attachments.size(), 1u);
+    EXPECT_EQ(receipts[0].mail.attachments[0].fileName, cv::kReceiptFileName);
+    auto receipt = cv::ReadReceiptFile(receipts[0].mail.attachments[0].bytes);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->messageId, "move1@north.test");
+    EXPECT_EQ(receipt->gameReference, road.reference);
+    EXPECT_EQ(receipt->outcome, cv::ReceiptOutcome::Taken);
+    const std::string first = cvtest::ReadFile(receipts[0].file);
+
+    EXPECT_EQ(road.herald.Deliver(Mail(
+                  road.a.email, "move1@north.test",
+                  {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}},
+                  road.headers)),
+              0);
+    EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
+    receipts = road.herald.ReceiptsTo(road.a.email);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(cvtest::ReadFile(receipts[0].file).size(), first.size());
+    EXPECT_NE(cvtest::ReadFile(road.herald.dir + "state/herald.log").find("its receipt sent again"),
+              std::string::npos);
+
+    // A refused move is receipted as refused, with the herald's words.
+    EXPECT_EQ(road.herald.Deliver(road.Response(999999)), 0);
+    auto forB = road.herald.ReceiptsTo(road.b.email);
+    ASSERT_EQ(forB.size(), 1u);
+    auto refused = cv::ReadReceiptFile(forB[0].mail.attachments[0].bytes);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->outcome, cv::ReceiptOutcome::Refused);
+    EXPECT_NE(refused->note.find("no challenge"), std::string::npos);
+}

@@ -29,6 +29,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
+#include "game/shell/inbox.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
@@ -118,6 +119,7 @@ void ShutDown(Started reached) {
         DeleteFonts();
     }
     if (reached >= Started::Mail) {
+        StopGameInbox();
         StopLocalHerald();
         StopMail();
     }
@@ -327,6 +329,7 @@ int RunGame(const CommandLine& o) {
     RegisterMailScriptCommands();  // before the script is checked
     RegisterSendScriptCommands();
     RegisterLocalHeraldScriptCommands();
+    RegisterInboxScriptCommands();
     InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
@@ -410,6 +413,7 @@ int RunGame(const CommandLine& o) {
     if (Result incoming = ReadIncomingFile(o.receivedFile); !incoming.Ok())
         LogMessage("Received file refused: %s\n", Printable(incoming.text).c_str());
     StartLocalHerald();
+    StartGameInbox();
 
     // 11. The first state.
     RegisterScreens();
