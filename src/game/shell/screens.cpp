@@ -6,12 +6,14 @@
 #include "game/screens/intro.h"
 #include "game/screens/levelup.h"
 #include "game/screens/opponent.h"
+#include "game/screens/parleygram.h"
 #include "game/screens/playagain.h"
 #include "game/screens/playback.h"
 #include "game/screens/profile_create.h"
 #include "game/screens/profile_manage.h"
 #include "game/screens/quit.h"
 #include "game/screens/send.h"
+#include "game/screens/sendtofriend.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
 #include "game/screens/victory.h"
@@ -40,6 +42,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &ProfileCreateScreenDescriptor(),
         &ProfileManageScreenDescriptor(),
         &VictoryCryScreenDescriptor(),
+        &ParleygramScreenDescriptor(),
+        &SendToFriendScreenDescriptor(),
     };
     // clang-format on
     return screens;
