@@ -94,7 +94,8 @@ void ParleygramScreen::StartSend(const Profile& p) {
     result_ = kComposeFailed;
     for (const char* e : {kSend, kAlias, kMessage, kBuddies}) SetElementActive(kScreen, e, false);
     status_.Show("Sending your Parleygram...");
-    LogMessage("%s: sending to \"%s\"\n", kScreen, Printable(record_.RecipientAlias.View()).c_str());
+    LogMessage("%s: sending to \"%s\"\n", kScreen,
+               Printable(record_.RecipientAlias.View()).c_str());
     send_.Start([this] { result_ = ComposeAndSend(kComposeChat, &record_); });
 }
 

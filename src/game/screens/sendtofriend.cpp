@@ -168,7 +168,8 @@ void SendToFriendScreen::Finish(bool quietly) {
     const int sent = list_.Count;
     LogMessage("%s: %d invitations have been sent\n", kScreen, sent);
     // Only what was sent leaves the list.
-    for (int i = 0; i < sent; ++i) friends_->RemoveItem(list_.Addresses[static_cast<size_t>(i)].View());
+    for (int i = 0; i < sent; ++i)
+        friends_->RemoveItem(list_.Addresses[static_cast<size_t>(i)].View());
     list_ = FriendList{};
     if (quietly) return;
     entry_->SetText("");
@@ -186,8 +187,8 @@ void SendToFriendScreen::Update() {
     if (Clicked(kAdd)) Add();
     if (Clicked(kRemove)) Remove();
     if (Clicked(kBook)) PickFromBook();
-    const bool ready = CurrentProfile() && friends_->Count() > 0 &&
-                       !friends_->ItemText(0).value_or("").empty();
+    const bool ready =
+        CurrentProfile() && friends_->Count() > 0 && !friends_->ItemText(0).value_or("").empty();
     SetElementActive(kScreen, kSend, ready);
     if (ready && Clicked(kSend)) StartSend();
 }
