@@ -218,7 +218,7 @@ TEST(Parleygram, ABuddyPickedAndAnAliasTypedLeaveAsChatMessagesAndTheNewOneIsABu
         std::string path = mails[0];
         {
             Sent probe = ReadSent(path);
-            if (cv::GetText(probe.Chunk(cv::kChunkFileInfo), cv::kInfoPlayer1, 64) !=
+            if (cv::GetText(probe.Chunk(cv::kChunkFileInfo), cv::FileInfo::kPlayer1Offset, 64) !=
                 expected[i].alias)
                 path = mails[1];
         }
@@ -232,20 +232,20 @@ TEST(Parleygram, ABuddyPickedAndAnAliasTypedLeaveAsChatMessagesAndTheNewOneIsABu
         chat.RecipientAlias.Set(expected[i].alias);
         chat.Text.Set(expected[i].text);
         const std::vector<uint8_t> info = s.Chunk(cv::kChunkFileInfo);
-        ASSERT_EQ(info.size(), cv::kFileInfoSize);
-        EXPECT_EQ(cv::GetS32(info, cv::kInfoGameId), cv::kChatGameId);
+        ASSERT_EQ(info.size(), cv::FileInfo::kSize);
+        EXPECT_EQ(cv::GetS32(info, cv::FileInfo::kGameIdOffset), cv::kChatGameId);
         const auto record = chat.Bytes();
-        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::kInfoPlayer0,
-                                       info.begin() + cv::kInfoPlayer0 + 64),
+        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::FileInfo::kPlayer0Offset,
+                                       info.begin() + cv::FileInfo::kPlayer0Offset + 64),
                   std::vector<uint8_t>(record.begin(), record.begin() + 64));
-        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::kInfoPlayer1,
-                                       info.begin() + cv::kInfoPlayer1 + 64),
+        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::FileInfo::kPlayer1Offset,
+                                       info.begin() + cv::FileInfo::kPlayer1Offset + 64),
                   std::vector<uint8_t>(record.begin() + 64, record.begin() + 128));
-        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::kInfoNotice,
-                                       info.begin() + cv::kInfoNotice + 100),
+        EXPECT_EQ(std::vector<uint8_t>(info.begin() + cv::FileInfo::kNoticeOffset,
+                                       info.begin() + cv::FileInfo::kNoticeOffset + 100),
                   std::vector<uint8_t>(record.begin() + 128, record.end()));
         EXPECT_EQ(s.Chunk(cv::kChunkGameData), std::vector<uint8_t>{});
-        EXPECT_EQ(s.Chunk(cv::kChunkSender), Vec(cv::BuildSenderRecord(LocalProfile())));
+        EXPECT_EQ(s.Chunk(cv::kChunkSender), Vec(cv::BuildSenderRecord(LocalProfile()).Bytes()));
     }
     // The new alias joined the buddies once; the picked one was there already.
     EXPECT_EQ(StoredBuddies(run.dir),
@@ -287,7 +287,8 @@ TEST(Parleygram, WhatMayNotBeSentKeepsTheButtonInactiveAndALongMessageIsCutAt99)
         ASSERT_EQ(mails.size(), c.active ? 1u : 0u);
         if (!c.active) continue;
         Sent s = ReadSent(mails[0]);
-        EXPECT_EQ(cv::GetText(s.Chunk(cv::kChunkFileInfo), cv::kInfoNotice, 128), c.sentText);
+        EXPECT_EQ(cv::GetText(s.Chunk(cv::kChunkFileInfo), cv::FileInfo::kNoticeOffset, 128),
+                  c.sentText);
     }
 }
 
@@ -374,11 +375,11 @@ TEST(SendToFriend, ThreeFriendsReachTheSchedulerInTheirRecordAndTheListEmpties) 
     expected.Addresses[2].Set("two@friends.example");
     EXPECT_EQ(s.Chunk(cv::kChunkFriendList), Vec(expected.Bytes()));
     const std::vector<uint8_t> info = s.Chunk(cv::kChunkFileInfo);
-    ASSERT_EQ(info.size(), cv::kFileInfoSize);
-    EXPECT_EQ(cv::GetS32(info, cv::kInfoGameId), cv::kSendToFriendGameId);
-    EXPECT_EQ(cv::GetText(info, cv::kInfoNotice, 128), "SendToFriend Request");
-    EXPECT_EQ(cv::GetText(info, cv::kInfoPlayer0, 64), kLocal);
-    EXPECT_EQ(cv::GetText(info, cv::kInfoPlayer1, 64), "Send2Friend");
+    ASSERT_EQ(info.size(), cv::FileInfo::kSize);
+    EXPECT_EQ(cv::GetS32(info, cv::FileInfo::kGameIdOffset), cv::kSendToFriendGameId);
+    EXPECT_EQ(cv::GetText(info, cv::FileInfo::kNoticeOffset, 128), "SendToFriend Request");
+    EXPECT_EQ(cv::GetText(info, cv::FileInfo::kPlayer0Offset, 64), kLocal);
+    EXPECT_EQ(cv::GetText(info, cv::FileInfo::kPlayer1Offset, 64), "Send2Friend");
     EXPECT_EQ(s.Chunk(cv::kChunkGameData), std::vector<uint8_t>{});
     KeepFrame(run, "listed", "sendtofriend_listed");
     KeepFrame(run, "sent", "sendtofriend_sent");
@@ -447,7 +448,8 @@ TEST(ChatScreens, AFailedSendKeepsTheMessageAndTheListAndTheRetrySendsOnce) {
     EXPECT_EQ(run.log.find("is a new buddy"), std::string::npos);
 
     Sent chat = ReadSent(dir + "mail1.eml");
-    EXPECT_EQ(cv::GetText(chat.Chunk(cv::kChunkFileInfo), cv::kInfoNotice, 128), "Once only");
+    EXPECT_EQ(cv::GetText(chat.Chunk(cv::kChunkFileInfo), cv::FileInfo::kNoticeOffset, 128),
+              "Once only");
     Sent list = ReadSent(dir + "mail3.eml");
     cv::FriendList expected;
     expected.Count = 1;

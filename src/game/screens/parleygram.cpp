@@ -44,9 +44,9 @@ private:
     GuiTextBox* alias_ = nullptr;
     GuiTextBox* message_ = nullptr;
     StatusLine status_{kScreen, 350, 246};
-    ChatRecord record_;            // what is on its way (zeroed on entry)
-    int result_ = kComposeFailed;  // the worker's, read after Collect
-    BackgroundSend send_;          // last: it is joined before the members above go
+    ChatRecord record_;                                // what is on its way (zeroed on entry)
+    Result result_ = Result::Failure("not sent yet");  // the worker's, read after Collect
+    BackgroundSend send_;  // last: it is joined before the members above go
 };
 
 bool Clicked(const char* name) {
@@ -91,7 +91,7 @@ void ParleygramScreen::StartSend(const Profile& p) {
     record_.Text.Set(message_->Text());
     if (record_.Text.Length() < message_->Text().size())
         LogMessage("%s: the message is cut to %zu characters\n", kScreen, record_.Text.Length());
-    result_ = kComposeFailed;
+    result_ = Result::Failure("not sent yet");
     for (const char* e : {kSend, kAlias, kMessage, kBuddies}) SetElementActive(kScreen, e, false);
     status_.Show("Sending your Parleygram...");
     LogMessage("%s: sending to \"%s\"\n", kScreen,
@@ -102,10 +102,11 @@ void ParleygramScreen::StartSend(const Profile& p) {
 void ParleygramScreen::Finish(bool quietly) {
     for (const char* e : {kAlias, kMessage, kBuddies}) SetElementActive(kScreen, e, true);
     const std::string alias = record_.RecipientAlias.Str();
-    if (result_ != kComposeOk) {
+    if (!result_.Ok()) {
         // Nothing is lost: the alias and the message stay for another try.
-        LogMessage("%s: the Parleygram to \"%s\" could not be sent%s\n", kScreen,
-                   Printable(alias).c_str(), send_.Cancelled() ? " (cancelled)" : "");
+        LogMessage("%s: the Parleygram to \"%s\" could not be sent%s: %s\n", kScreen,
+                   Printable(alias).c_str(), send_.Cancelled() ? " (cancelled)" : "",
+                   Printable(result_.text).c_str());
         if (quietly) return;
         status_.Show("Your Parleygram could not be sent.");
         if (!send_.Cancelled())

@@ -54,9 +54,9 @@ private:
     GuiListBox* friends_ = nullptr;
     GuiTextBox* entry_ = nullptr;
     StatusLine status_{kScreen, 350, 232};
-    FriendList list_;              // what is on its way (zeroed on entry and after a send)
-    int result_ = kComposeFailed;  // the worker's, read after Collect
-    BackgroundSend send_;          // last: it is joined before the members above go
+    FriendList list_;  // what is on its way (zeroed on entry and after a send)
+    Result result_ = Result::Failure("not sent yet");  // the worker's, read after Collect
+    BackgroundSend send_;  // last: it is joined before the members above go
 };
 
 bool Clicked(const char* name) {
@@ -143,7 +143,7 @@ void SendToFriendScreen::StartSend() {
     const int n = std::min(friends_->Count(), kMaxFriends);
     for (int i = 0; i < n; ++i) list_.Addresses[static_cast<size_t>(i)].Set(*friends_->ItemText(i));
     list_.Count = n;
-    result_ = kComposeFailed;
+    result_ = Result::Failure("not sent yet");
     SetControlsActive(false);
     status_.Show("Sending your invitations...");
     LogMessage("%s: sending %d addresses\n", kScreen, n);
@@ -152,10 +152,10 @@ void SendToFriendScreen::StartSend() {
 
 void SendToFriendScreen::Finish(bool quietly) {
     SetControlsActive(true);
-    if (result_ != kComposeOk) {
+    if (!result_.Ok()) {
         // The list stays as it was for another try.
-        LogMessage("%s: the invitations could not be sent%s\n", kScreen,
-                   send_.Cancelled() ? " (cancelled)" : "");
+        LogMessage("%s: the invitations could not be sent%s: %s\n", kScreen,
+                   send_.Cancelled() ? " (cancelled)" : "", Printable(result_.text).c_str());
         list_ = FriendList{};
         if (quietly) return;
         status_.Show("Your invitations could not be sent.");
