@@ -20,6 +20,7 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "game/shell/actions.h"
+#include "game/shell/banner.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/incoming.h"
 #include "game/shell/screens.h"
@@ -189,6 +190,8 @@ std::vector<std::string> DumpTextLines() {
 
 void InstallGuiToolkit() {
     RegisterGameActions();
+    // The game and --check-gui find banners alike: a received one in the user directory.
+    SetGuiAdvertResolver(ResolveAdvertPath);
     // The banner's link becomes the DATA of the current screen's banner button.
     SetRefreshBannerHook([](std::string_view element, const std::string& data) {
         if (GuiElement* e = TheGui().Find(element)) e->SetProperty("DATA", std::string_view(data));

@@ -1,6 +1,7 @@
 #include "game/shell/incoming.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "game/match/profiles.h"
 #include "cvdf/records.h"
 #include "game/shell/savefile.h"
@@ -15,6 +17,7 @@
 #include "game/shell/tiltmatch.h"
 #include "cvdf/chunkfile.h"
 #include "game/match/match_context.h"
+#include "mail/mail_intake.h"
 
 namespace cv {
 namespace {
@@ -89,6 +92,41 @@ void ApplyProfileUpdates(const ChunkFile& file) {
         LogMessage("Equipment update chunk of %u bytes is too short; ignored\n", equipment->size);
 }
 
+// A saved mail rather than a data file: named .eml, or beginning with a header line
+// where a data file begins with its first chunk's number.
+bool IsSavedMail(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".eml") return true;
+    std::vector<uint8_t> head;
+    if (!ReadWholeFile(path, kMessageMax, head) || head.size() < 4) return false;
+    const uint8_t chunkOne[4] = {1, 0, 0, 0};
+    if (std::memcmp(head.data(), chunkOne, 4) == 0) return false;
+    size_t i = 0;
+    while (i < head.size() && i < 80 && head[i] > 32 && head[i] < 127 && head[i] != ':') ++i;
+    return i > 0 && i < head.size() && head[i] == ':';
+}
+
+// The mail's data attachment read into file, as if it had been opened itself. Null on
+// success, else the refusal's text.
+const char* ReadFromSavedMail(const std::string& path, ChunkFile& file) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, kMessageMax, bytes)) return "The mail is too large or cannot be read.";
+    StartMime();
+    IncomingMail mail = ReadIncomingMail(bytes, bytes.size());
+    StopMime();
+    if (!mail.isMail) return "File does not appear to be a valid CVDF format.";
+    for (const MailAttachment& a : mail.attachments) {
+        if (!a.IsDataFile() || a.tooLarge || a.bytes.empty()) continue;
+        LogMessage("Reading the attachment %s of a saved mail\n",
+                   Printable(a.fileName).c_str());
+        file.ReadFromBuffer(a.bytes);
+        return nullptr;
+    }
+    return "The mail carries no Tiltmatch file.";
+}
+
 int ReadSteps(const std::string& path) {
     MatchContext& m = Match();
     m.ResetAsNoFile();
@@ -99,7 +137,16 @@ int ReadSteps(const std::string& path) {
     ChunkFile file;
     // Only a regular file is opened: a FIFO would stall start-up, a folder is no file.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || !file.ReadFromFile(path)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        UseDefaultBanner();
+        return Refuse("File does not exist or cannot be found.");
+    }
+    if (IsSavedMail(path)) {
+        if (const char* refusal = ReadFromSavedMail(path, file)) {
+            UseDefaultBanner();
+            return Refuse(refusal);
+        }
+    } else if (!file.ReadFromFile(path)) {
         UseDefaultBanner();
         return Refuse("File does not exist or cannot be found.");
     }
