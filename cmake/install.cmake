@@ -21,8 +21,20 @@ set(cv_desktop ${CMAKE_SOURCE_DIR}/data/desktop)
 install(FILES ${cv_desktop}/${cv_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${cv_desktop}/${cv_app_id}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${cv_desktop}/${cv_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/tiltmatch.6 ${CMAKE_SOURCE_DIR}/docs/man/tiltmatch-herald.6
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Man pages go compressed, as Debian's policy wants them (and man reads them so).
+set(cv_man_pages)
+foreach(page tiltmatch tiltmatch-herald)
+  set(gz ${CMAKE_BINARY_DIR}/desktop/man/${page}.6.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/desktop/man
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/docs/man/${page}.6 > ${gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page}.6
+    COMMENT "Compressing the man page ${page}.6")
+  list(APPEND cv_man_pages ${gz})
+endforeach()
+add_custom_target(cv_man_pages ALL DEPENDS ${cv_man_pages})
+install(FILES ${cv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 set(cv_icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${cv_desktop}/tiltmatch.svg DESTINATION ${cv_icons}/scalable/apps RENAME ${cv_app_id}.svg)

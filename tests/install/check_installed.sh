@@ -29,7 +29,7 @@ for f in bin/tiltmatch bin/tiltmatch-herald share/corvane-tiltmatch/player.bch \
          share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png \
          share/icons/hicolor/256x256/apps/$app.png \
          share/icons/hicolor/48x48/mimetypes/application-x-cvdf.png \
-         share/man/man6/tiltmatch.6 share/man/man6/tiltmatch-herald.6; do
+         share/man/man6/tiltmatch.6.gz share/man/man6/tiltmatch-herald.6.gz; do
   [ -f "$usr/$f" ] || fail "not installed: /usr/$f"
 done
 # Nothing a build-tree run writes is installed.
@@ -70,7 +70,7 @@ echo "opened by: $got"
 
 echo "== man pages"
 for page in tiltmatch tiltmatch-herald; do
-  out=$(MANWIDTH=80 man -l "$usr/share/man/man6/$page.6" 2>&1 | col -b)
+  out=$(MANWIDTH=80 man -l "$usr/share/man/man6/$page.6.gz" 2>&1 | col -b)
   echo "$out" | grep -q "^NAME" || fail "man page $page does not render"
   echo "$out" | sed -n 1,4p
 done
