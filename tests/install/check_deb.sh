@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB`, its contents and declared dependencies, then the
 # game run headless to the titles from the unpacked package with a received file and a
-# user folder under a temporary HOME, writing nothing outside it. With
-# CV_DEB_CLEAN_ROOT=1 the package is also installed with apt into a minimal Debian 12
-# root made by mmdebstrap from the configured mirror, so that its dependencies are
-# really resolved, and the game is run there the same way.
+# user folder under a temporary HOME, writing nothing outside it. Then the package is
+# installed with apt into a minimal Debian 12 root made by mmdebstrap from the configured
+# mirror, so that its dependencies are really resolved, and the game is run there the
+# same way (a few minutes; CV_DEB_CLEAN_ROOT=0 leaves it out).
 #   check_deb.sh BUILD_DIR RECEIVED_DIR   (RECEIVED_DIR holds challenge.cvdft)
 set -euo pipefail
 build=$(realpath "$1")
@@ -64,7 +64,8 @@ grep -q "Detected normal Tiltmatch file" "$work/run.err" || fail "the received f
 [ -f "$home/.local/share/corvane-tiltmatch/Tiltmatch.log" ] || fail "no log in the user folder"
 echo "unpacked package: splash -> titles"
 
-if [ "${CV_DEB_CLEAN_ROOT:-0}" = 1 ]; then
+if [ "${CV_DEB_CLEAN_ROOT:-1}" = 1 ]; then
+  command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (CV_DEB_CLEAN_ROOT=0 skips the clean root)"
   echo "== apt-get install into a clean Debian 12 root"
   mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
   clean="$work/clean"
@@ -79,6 +80,7 @@ if [ "${CV_DEB_CLEAN_ROOT:-0}" = 1 ]; then
     { tail -30 "$work/mmdebstrap.log" >&2; fail "installing into a clean root"; }
   [ "$(cat "$work/run.rc")" = 0 ] || { tail -20 "$work/run.err" >&2; fail "headless run in the clean root"; }
   grep -q "state: 18 -> 1" "$work/run.err" || fail "the clean root's game did not reach the titles"
+  grep -q "Detected normal Tiltmatch file" "$work/run.err" || fail "the clean root's game did not read the file"
   [ ! -s "$work/written.txt" ] || fail "written outside HOME in the clean root: $(cat "$work/written.txt")"
   echo "clean root: apt-get install, splash -> titles"
   rm -rf "$clean"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 
 // Launch, the titles, Respond: the challenged screen, dumped and shot.
 const std::string kToTheChallenged =
-    std::string(kToTheMenu) + "wait 30\ndump-gui\ndump-texts\nscreenshot challenged\nquit\nwait 2\n";
+    std::string(kToTheMenu) +
+    "wait 30\ndump-gui\ndump-texts\nscreenshot challenged\nquit\nwait 2\n";
 
 GameRun Open(const std::string& name, const std::string& fileName, const std::string& contents) {
     GameRun run;
@@ -89,7 +91,8 @@ TEST(SavedMail, OpensTheChallengedScreenExactlyAsItsAttachmentDoes) {
             << viaMail.log;
         ASSERT_TRUE(Entered(viaMail.r.err, 1, 2)) << viaMail.r.err;
         EXPECT_EQ(ChallengedScreen(viaMail), shown);
-        EXPECT_EQ(ReadFile(viaMail.dir + "challenged.png"), ReadFile(direct.dir + "challenged.png"));
+        EXPECT_EQ(ReadFile(viaMail.dir + "challenged.png"),
+                  ReadFile(direct.dir + "challenged.png"));
         if (std::string(name) == "challenge.eml")
             KeepFrame(viaMail, "challenged", "install_frames", "challenged_from_mail");
     }
@@ -117,6 +120,48 @@ TEST(SavedMail, WithoutAReceivedFileIsRefusedAndTheGameGoesOnAsWithoutOne) {
     }
 }
 
+// A data folder named by InstallDir that does not hold the program (an installation, a
+// shared copy) is only read: without UserDir the game writes into the XDG data folder,
+// banner included, and the banner check agrees before the game has ever run.
+TEST(UserFolder, AnInstallationsDataFolderIsNeverWritten) {
+    const std::string dir = TempDir("install_datafolder");
+    const std::string data = dir + "data/", xdg = dir + "xdg/";
+    fs::create_directories(data);
+    for (const char* part : {"brc", "gfx", "sfx", "music", "player.bch", "catalogue.txt"})
+        fs::create_symlink(std::string(CV_BASE_DIR) + "/" + part, data + part);
+    // The data's own banner folder holds only the default banner.
+    fs::remove(data + "gfx");
+    fs::create_directories(data + "gfx/banner");
+    for (const auto& e : fs::directory_iterator(std::string(CV_BASE_DIR) + "/gfx"))
+        if (e.path().filename() != "banner")
+            fs::create_symlink(e.path(), data + "gfx/" + e.path().filename().string());
+    fs::copy_file(std::string(CV_BASE_DIR) + "/gfx/banner/default.mng",
+                  data + "gfx/banner/default.mng");
+    WriteFile(dir + "settings.ini", "[Corvane Tiltmatch!]\nInstallDir = " + data + "\n");
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + xdg};
+
+    RunResult check = RunGame({"--settings", dir + "settings.ini", "--check-gui"}, dir, env);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_NE(check.out.find(" 0 unresolved, 0 warnings"), std::string::npos) << check.out;
+
+    WriteFile(dir + "script.txt", "wait 160\nclick left 100 150\nwait 25\nquit\nwait 2\n");
+    RunResult run =
+        RunGame({"--headless", "--settings", dir + "settings.ini", "--script", dir + "script.txt"},
+                dir, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Using base directory: " + data), std::string::npos) << run.err;
+    EXPECT_TRUE(Entered(run.err, 18, 1)) << run.err;
+    const std::string user = xdg + "corvane-tiltmatch/";
+    EXPECT_TRUE(fs::exists(user + "Tiltmatch.log"));
+    EXPECT_EQ(ReadFile(user + "gfx/banner/advert.mng"), ReadFile(data + "gfx/banner/default.mng"));
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(data)) written.push_back(e.path().filename());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"brc", "catalogue.txt", "gfx", "music",
+                                                 "player.bch", "sfx"}));
+    EXPECT_FALSE(fs::exists(data + "gfx/banner/advert.mng"));
+}
+
 // Received files where a player keeps them: a folder of their own, not the build tree.
 std::string ReceivedFolder() {
     char pattern[] = "/tmp/tiltmatch-received.XXXXXX";
@@ -124,8 +169,8 @@ std::string ReceivedFolder() {
     if (!made) return {};
     const std::string dir = std::string(made) + "/";
     if (!WriteReceived(dir + "challenge.cvdft", AChallenge())) return {};
-    WriteFile(dir + "challenge.eml",
-              MailCarrying(Bytes(dir + "challenge.cvdft"), "challenge.cvdft", "application/x-cvdf"));
+    WriteFile(dir + "challenge.eml", MailCarrying(Bytes(dir + "challenge.cvdft"), "challenge.cvdft",
+                                                  "application/x-cvdf"));
     return dir;
 }
 

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
 #include "game/shell/savefile.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
-#include "cvdf/chunkfile.h"
-#include "game/match/match_context.h"
 #include "mail/mail_intake.h"
 
 namespace cv {
@@ -119,8 +119,7 @@ const char* ReadFromSavedMail(const std::string& path, ChunkFile& file) {
     if (!mail.isMail) return "File does not appear to be a valid CVDF format.";
     for (const MailAttachment& a : mail.attachments) {
         if (!a.IsDataFile() || a.tooLarge || a.bytes.empty()) continue;
-        LogMessage("Reading the attachment %s of a saved mail\n",
-                   Printable(a.fileName).c_str());
+        LogMessage("Reading the attachment %s of a saved mail\n", Printable(a.fileName).c_str());
         file.ReadFromBuffer(a.bytes);
         return nullptr;
     }

@@ -127,8 +127,7 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
             LogMessage("Using installed data: %s\n", baseDir.c_str());
         } else {
             baseDir = os::ExecutableDir();
-            LogMessage("Couldn't open registry key, using executable path %s\n",
-                       baseDir.c_str());
+            LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
         }
     }
     SetBaseDir(baseDir);
@@ -144,7 +143,8 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
             userDir = WithSeparator(*u);
     }
     if (userDir.empty())
-        userDir = HoldsExecutable(baseDir) && IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
+        userDir =
+            HoldsExecutable(baseDir) && IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
     std::error_code ec;
     std::filesystem::create_directories(userDir, ec);
     SetUserDir(userDir);
