@@ -52,12 +52,6 @@ std::map<std::string, GuiAction>& ActionTable() {
     return table;
 }
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 GuiAdvertResolver& AdvertResolver() {
     static GuiAdvertResolver resolver;
     return resolver;
@@ -86,11 +80,11 @@ GuiAdvertFactory& AdvertFactory() {
 // ------------------------------------------------------------------------ registry
 
 void RegisterGuiAction(std::string_view word, GuiAction action) {
-    ActionTable()[Upper(word)] = action;
+    ActionTable()[ToUpper(word)] = action;
 }
 
 GuiAction FindGuiAction(std::string_view word) {
-    auto it = ActionTable().find(Upper(word));
+    auto it = ActionTable().find(ToUpper(word));
     return it == ActionTable().end() ? nullptr : it->second;
 }
 
@@ -161,18 +155,6 @@ std::string GuiReader::RestOfLine() {
 
 void GuiReader::Problem(size_t at, const std::string& message, bool unresolved) const {
     if (gui) gui->Report(*this, at, message, unresolved);
-}
-
-int32_t GuiLeadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t v = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        v = std::min<int64_t>(v * 10 + (text[i++] - '0'), INT32_MAX);
-    }
-    return static_cast<int32_t>(negative ? -v : v);
 }
 
 Font* GuiFontByName(const std::string& name, const GuiReader& r, size_t at) {
@@ -285,7 +267,7 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
     auto number = [&]() {
         std::string t;
         if (!r.Word(t)) return 0;
-        return static_cast<int>(GuiLeadingInteger(t));
+        return static_cast<int>(LeadingInteger(t));
     };
     if (GuiSameWord(prop, "POSITION")) {
         int nx = number();
@@ -512,8 +494,8 @@ void Gui::ParseTextEntry(GuiReader& r) {
             std::string a, b;
             r.Word(a);
             r.Word(b);
-            px = GuiLeadingInteger(a);
-            py = GuiLeadingInteger(b);
+            px = LeadingInteger(a);
+            py = LeadingInteger(b);
         } else if (GuiSameWord(w, "FONT")) {
             r.Word(w);
             font = GuiFontByName(w, r, at);
