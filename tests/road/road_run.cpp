@@ -41,7 +41,8 @@ const char* const kForfeit = "A roast goose";
 std::string CreateProfile(const std::string& email, const std::string& alias) {
     // Three steps through the knights, the first country under "g", the second age group,
     // female; then Create.
-    return "press buttonOne\nwait 10\n" + Type("emailText", email) + Type("aliasText", alias) +
+    return "press buttonOne\nwait 10\n" + (email.empty() ? "" : Type("emailText", email)) +
+           Type("aliasText", alias) +
            "press playerNext\nwait 6\npress playerNext\nwait 6\npress playerNext\nwait 6\n"
            "press countryText\nwait 6\ntype g\nwait 2\npress countryText\nwait 6\n"
            "press ageText\nwait 6\nkey DOWN\nwait 4\nkey DOWN\nwait 4\npress ageText\nwait 6\n"
@@ -62,12 +63,10 @@ cv::Profile CreatedProfile(const std::string& email, const std::string& alias) {
 std::string StrategyCryAndSend(bool challenge) {
     std::string s = "wait 10\npress buttonTwo\nwait 8\n";  // the equipment as it is
     for (int p = 0; p < 4; ++p)
-        s += "press pass" + std::to_string(p) + "\nwait 6\npress lance" +
-             std::to_string(kAims[p]) + "\nwait 6\npress shield" + std::to_string(kShields[p]) +
-             "\nwait 6\n";
+        s += "press pass" + std::to_string(p) + "\nwait 6\npress lance" + std::to_string(kAims[p]) +
+             "\nwait 6\npress shield" + std::to_string(kShields[p]) + "\nwait 6\n";
     s += "press stance" + std::to_string(kStance) + "\nwait 8\nscreenshot actions\n";
-    s += "press buttonTwo\nwait 8\npress cryText\nwait 5\ntype " + std::string(kCry) +
-         "\nwait 3\n";
+    s += "press buttonTwo\nwait 8\npress cryText\nwait 5\ntype " + std::string(kCry) + "\nwait 3\n";
     if (challenge) s += "press stakeText\nwait 5\ntype " + std::string(kForfeit) + "\nwait 3\n";
     s += "screenshot cry\npress buttonTwo\nwait 8\nawait-send\nwait 4\nscreenshot sent\n";
     return s;
@@ -114,19 +113,25 @@ std::vector<cv::Profile> SavedProfiles(const std::string& dir) {
     cv::ProfileStore store;
     bool whole = false;
     std::vector<cv::Profile> out;
-    if (cv::ParseProfiles(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(saved.data()),
-                                                   saved.size()),
-                          store, whole) != 1)
+    if (cv::ParseProfiles(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
+            store, whole) != 1)
         return out;
     for (const auto& slot : store.Slots)
         if (slot) out.push_back(*slot);
     return out;
 }
 
-std::optional<cv::ChunkFile> AttachedFile(const std::string& emlPath) {
+cv::IncomingMail ReadMail(const std::string& emlPath) {
+    static const bool mime = (cv::StartMime(), true);
+    (void)mime;
     const std::string text = cvtest::ReadFile(emlPath);
     const std::vector<uint8_t> bytes(text.begin(), text.end());
-    cv::IncomingMail mail = cv::ReadIncomingMail(bytes, bytes.size());
+    return cv::ReadIncomingMail(bytes, bytes.size());
+}
+
+std::optional<cv::ChunkFile> AttachedFile(const std::string& emlPath) {
+    const cv::IncomingMail mail = ReadMail(emlPath);
     for (const auto& a : mail.attachments) {
         if (!a.IsDataFile()) continue;
         cv::ChunkFile f;

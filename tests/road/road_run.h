@@ -10,6 +10,7 @@
 #include "cvdf/chunkfile.h"
 #include "cvdf/records.h"
 #include "game/match/profiles.h"
+#include "mail/mail_intake.h"
 #include "support/screen_run.h"
 
 namespace roadtest {
@@ -17,8 +18,8 @@ namespace roadtest {
 // Launch and click-to-start; the titles then show (frame "titles").
 extern const char* const kToTheTitles;
 
-// On the titles offering "Create Profile": the form filled in and created, back to the
-// titles.
+// On the titles offering "Create Profile": the form filled in (the address left as the
+// form has it when email is empty) and created, back to the titles.
 std::string CreateProfile(const std::string& email, const std::string& alias);
 // The profile CreateProfile makes, as the game stores it.
 cv::Profile CreatedProfile(const std::string& email, const std::string& alias);
@@ -43,6 +44,8 @@ cvtest::GameRun RunIn(const std::string& dir, const std::string& script,
 // The profiles the game saved in dir, slot by slot (empty when none could be read).
 std::vector<cv::Profile> SavedProfiles(const std::string& dir);
 
+// A mail as the project's reader sees it.
+cv::IncomingMail ReadMail(const std::string& emlPath);
 // The data file a mail carries (read with the game's own readers), or nothing.
 std::optional<cv::ChunkFile> AttachedFile(const std::string& emlPath);
 

@@ -11,7 +11,6 @@
 #include "cvutil/cvu_bytes.h"
 #include "game/shell/envelope.h"
 #include "herald/herald_test_util.h"
-#include "mail/mail_intake.h"
 #include "osutil/osutil.h"
 #include "road/road_run.h"
 #include "support/mail_test_util.h"
@@ -57,7 +56,11 @@ std::vector<std::string> MatchAsSeen(const GameRun& run) {
     while ((at = from.find("playback: ", at)) != std::string::npos) {
         const size_t end = from.find('\n', at);
         const std::string line = from.substr(at, end - at);
-        if (line.find(" knight ") != std::string::npos || line.rfind("playback: outcome", 0) == 0)
+        // The outcome names the winner as each player knows him (his own alias, the
+        // other's address): the winner's index is what both must share.
+        if (line.rfind("playback: outcome", 0) == 0)
+            out.push_back(line.substr(line.rfind("\" winner ") + 2));
+        else if (line.find(" knight ") != std::string::npos)
             out.push_back(line);
         at = end;
     }
@@ -110,7 +113,9 @@ TEST(Road, ANewcomerPlaysAHouseKnightAtOnceInLocalPlay) {
     EXPECT_TRUE(HeraldProcesses(dir).empty());
     const GameRun third = RunIn(dir, std::string(kToTheTitles) + "herald-wait\nwait 4\ndump-gui\n");
     ASSERT_EQ(third.r.exitCode, 0) << third.r.err;
-    EXPECT_EQ(Caption(third.After("herald-wait"), "buttonOne"), "View Match") << third.r.err;
+    const auto dumps = cvtest::Dumps(third.r.err);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(Caption(dumps[1], "buttonOne"), "View Match") << third.r.err;
     EXPECT_EQ(mailtest::ListFolder(dir + "received/").size(), 2u);
     EXPECT_TRUE(HeraldProcesses(dir).empty());
 }
@@ -172,8 +177,10 @@ struct Herald {
     Herald(const std::string& folder, const std::string& url) : dir(folder) {
         config = dir + "herald.ini";
         cvtest::WriteFile(config, std::string("[herald]\nAddress = ") + heraldtest::kHeraldAddress +
-                                      "\nStateDir = " + dir + "state\n[mail]\nTransport = smtp\n"
-                                      "SmtpUrl = " + url + "\n");
+                                      "\nStateDir = " + dir +
+                                      "state\n[mail]\nTransport = smtp\n"
+                                      "SmtpUrl = " +
+                                      url + "\n");
     }
     // One pass over the herald's Maildir, as a mail host's fetcher would run it.
     int Pass(const std::string& maildir) const {
@@ -187,15 +194,12 @@ struct Herald {
 std::optional<cv::ChunkFile> TakeMail(const std::string& maildir, std::string* subject = nullptr) {
     const auto mail = MaildirMail(maildir);
     if (mail.size() != 1) return std::nullopt;
-    if (subject) {
-        const std::string text = cvtest::ReadFile(mail[0]);
-        const std::vector<uint8_t> bytes(text.begin(), text.end());
-        *subject = cv::ReadIncomingMail(bytes, bytes.size()).subject;
-    }
+    if (subject) *subject = ReadMail(mail[0]).subject;
     auto file = AttachedFile(mail[0]);
     std::error_code ec;
     std::filesystem::create_directories(maildir + "cur", ec);
-    std::filesystem::rename(mail[0], maildir + "cur/" + std::filesystem::path(mail[0]).filename().string(), ec);
+    std::filesystem::rename(
+        mail[0], maildir + "cur/" + std::filesystem::path(mail[0]).filename().string(), ec);
     return file;
 }
 
@@ -230,7 +234,7 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
 
     // B opens it, creates a profile, accepts and answers; the herald decides.
     const GameRun b1 = RunIn(dirB,
-                             std::string(kToTheTitles) + CreateProfile(kBert, "Bert") +
+                             std::string(kToTheTitles) + CreateProfile("", "Bert") +
                                  "screenshot respond\ndump-gui\npress buttonOne\nwait 8\n"
                                  "screenshot challenged\npress forfeitAccept\nwait 8\n"
                                  "press buttonTwo\nwait 8\n" +
@@ -244,12 +248,10 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     ASSERT_TRUE(resultA && resultB);
 
     // Both play the match through; they see the same passes and the same winner.
-    const GameRun a2 =
-        RunIn(dirA, std::string(kToTheTitles) + kThroughTheResult, settings,
-              {Save(dirA, "result.cvdft", *resultA)});
-    const GameRun b2 =
-        RunIn(dirB, std::string(kToTheTitles) + kThroughTheResult, settings,
-              {Save(dirB, "result.cvdft", *resultB)});
+    const GameRun a2 = RunIn(dirA, std::string(kToTheTitles) + kThroughTheResult, settings,
+                             {Save(dirA, "result.cvdft", *resultA)});
+    const GameRun b2 = RunIn(dirB, std::string(kToTheTitles) + kThroughTheResult, settings,
+                             {Save(dirB, "result.cvdft", *resultB)});
     for (const GameRun* run : {&a2, &b2}) {
         ASSERT_EQ(run->r.exitCode, 0) << run->r.err;
         ExpectRoad(run->r.err, {1, 2, 9, 10, 11, 12});
@@ -266,16 +268,15 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     // Parleygram screen yet.)
     heraldtest::Knight bert = heraldtest::MakeKnight(kBert, "Bert");
     bert.registered = true;
-    cvtest::WriteFile(heraldBox + "new/chat1.road",
-                      heraldtest::Mail(kBert, "chat1@south.test",
-                                       {{"challenge.cvdft",
-                                         heraldtest::ChatFile(bert, "Anna", "Well ridden, Anna!")}}));
+    cvtest::WriteFile(
+        heraldBox + "new/chat1.road",
+        heraldtest::Mail(
+            kBert, "chat1@south.test",
+            {{"challenge.cvdft", heraldtest::ChatFile(bert, "Anna", "Well ridden, Anna!")}}));
     ASSERT_EQ(herald.Pass(heraldBox), 0);
     const auto chat = MaildirMail(boxA);
     ASSERT_EQ(chat.size(), 1u);
-    const std::string text = cvtest::ReadFile(chat[0]);
-    const cv::IncomingMail got =
-        cv::ReadIncomingMail(std::vector<uint8_t>(text.begin(), text.end()), text.size());
+    const cv::IncomingMail got = ReadMail(chat[0]);
     EXPECT_EQ(got.subject, "Parleygram Message from Bert");
     EXPECT_EQ(got.firstLine, "Bert sends you a Parleygram:");
     server.Stop();
