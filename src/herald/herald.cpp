@@ -10,11 +10,11 @@
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
-#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/player_file.h"
 #include "herald/roster.h"
+#include "mail/mail_intake.h"
 #include "rules/joust.h"
 #include "rules/progression.h"
 
@@ -505,8 +505,11 @@ std::string Handling::Decide(int32_t reference, Player challenger, const TurnRec
         body += "\nYou earned " + std::to_string(match.points[k].total) + " points; you now have " +
                 std::to_string(p.points) + " and ride at the " + Level(p.level) + ". level.\n";
         body += "\nOpen the attached file with Corvane Tiltmatch to watch the match.\n";
+        // A house knight has no mailbox: the game shows him, and a rematch finds him, by
+        // his name.
         std::vector<uint8_t> file = BuildResultFile(
-            Header(reference, challenger.email, responder.email), records[k], p, Waiting(p.email));
+            Header(reference, challenger.email, house ? house->alias : responder.email), records[k],
+            p, Waiting(p.email));
         Queue("result", reference, p.email, "Corvane Tiltmatch result: " + names, body,
               std::move(file), "result.cvdft");
     }
