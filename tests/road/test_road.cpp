@@ -264,15 +264,21 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     ExpectProfileGrewBy(dirA, *resultA);
     ExpectProfileGrewBy(dirB, *resultB);
 
-    // Then a Parleygram from B reaches A. (Written from the files: the game has no
-    // Parleygram screen yet.)
+    // Then a Parleygram from B reaches A. The game has no Parleygram screen yet: its file
+    // is built as the game writes it and submitted to the same server by curl.
     heraldtest::Knight bert = heraldtest::MakeKnight(kBert, "Bert");
     bert.registered = true;
+    const std::string chatMail = dirB + "parleygram.eml";
     cvtest::WriteFile(
-        heraldBox + "new/chat1.road",
-        heraldtest::Mail(
-            kBert, "chat1@south.test",
-            {{"challenge.cvdft", heraldtest::ChatFile(bert, "Anna", "Well ridden, Anna!")}}));
+        chatMail, heraldtest::Mail(kBert, "chat1@south.test",
+                                   {{"challenge.cvdft",
+                                     heraldtest::ChatFile(bert, "Anna", "Well ridden, Anna!")}}));
+    std::string out;
+    ASSERT_EQ(cv::os::RunProgram({"curl", "-sS", server.Url(), "--mail-from", kBert, "--mail-rcpt",
+                                  heraldtest::kHeraldAddress, "--upload-file", chatMail},
+                                 nullptr, &out),
+              0)
+        << out;
     ASSERT_EQ(herald.Pass(heraldBox), 0);
     const auto chat = MaildirMail(boxA);
     ASSERT_EQ(chat.size(), 1u);
