@@ -204,9 +204,9 @@ std::optional<cv::ChunkFile> TakeMail(const std::string& maildir, std::string* s
 }
 
 // What a player's mail program does with a game file: it saves it and opens it with the game.
-std::string Save(const std::string& dir, const std::string& name, const cv::ChunkFile& f) {
+std::string Save(const std::string& dir, const std::string& name, cv::ChunkFile& f) {
     const std::string path = dir + name;
-    EXPECT_EQ(const_cast<cv::ChunkFile&>(f).WriteToFile(path), 1);
+    EXPECT_EQ(f.WriteToFile(path), 1);
     return path;
 }
 
@@ -228,7 +228,7 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     ASSERT_EQ(a1.r.exitCode, 0) << a1.r.err;
     ASSERT_EQ(herald.Pass(heraldBox), 0);
     std::string subject;
-    const auto challenge = TakeMail(boxB, &subject);
+    auto challenge = TakeMail(boxB, &subject);
     ASSERT_TRUE(challenge) << "no challenge for B";
     EXPECT_EQ(subject, "Corvane Tiltmatch challenge from Anna");
 
@@ -244,7 +244,7 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     ExpectRoad(b1.r.err, {1, 14, 1, 2, 6, 7, 16, 8});
     Keep(b1, "challenged", "herald_challenged");
     ASSERT_EQ(herald.Pass(heraldBox), 0);
-    const auto resultA = TakeMail(boxA), resultB = TakeMail(boxB);
+    auto resultA = TakeMail(boxA), resultB = TakeMail(boxB);
     ASSERT_TRUE(resultA && resultB);
 
     // Both play the match through; they see the same passes and the same winner.
