@@ -97,7 +97,6 @@ public:
     // library fails; samples still work then).
     int32_t Init();
     void SetMusicEnabled(bool enabled) { musicEnabled_ = enabled; }
-    bool MusicEnabled() const { return musicEnabled_; }
     // False without a device: every sound call then does nothing.
     bool HasSound() const { return mixer_.IsOpen(); }
 

@@ -9,6 +9,7 @@
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
 #include "game/shell/gamestate.h"
@@ -17,19 +18,6 @@
 #include "platform/platform.h"
 
 namespace cv {
-
-int32_t LeadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t v = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        v = v * 10 + (text[i++] - '0');
-        if (v > INT32_MAX) v = INT32_MAX;  // saturate rather than wrap
-    }
-    return static_cast<int32_t>(negative ? -v : v);
-}
 
 bool IsSafeInstallPath(const std::string& relative) {
     if (relative.empty()) return false;
@@ -121,7 +109,7 @@ bool ActionChangeVolume(const ActionArgs* args) {
     std::string which = args->text;
     // A hand-edited line may end in blanks; they are not part of the word.
     while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
-    for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    which = ToLower(which);
     const int direction = args->number == -1 ? -1 : 1;
     if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
     if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
