@@ -164,10 +164,8 @@ TEST(Road, AChallengeByEmailReachesTheSchedulerWithTheTurnChosenOnTheScreens) {
     cv::TurnRecord expected = ChosenTurn(true);
     const cv::Profile profile = CreatedProfile(kAnna, "Anna");
     expected.Character = profile.Character;
-    const auto want = expected.Bytes();
-    EXPECT_EQ(game->data, std::vector<uint8_t>(want.begin(), want.end()));
-    const auto senderWant = cv::BuildSenderRecord(profile);
-    EXPECT_EQ(sender->data, std::vector<uint8_t>(senderWant.begin(), senderWant.end()));
+    EXPECT_EQ(game->data, cvtest::Vec(expected.Bytes()));
+    EXPECT_EQ(sender->data, cvtest::Vec(cv::BuildSenderRecord(profile).Bytes()));
 }
 
 // --- two players and the herald ---
