@@ -12,6 +12,7 @@
 #include "cvutil/cvu_text.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
+#include "game/screens/options_sound.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "osutil/osutil.h"
@@ -111,8 +112,9 @@ bool ActionChangeVolume(const ActionArgs* args) {
     while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
     which = ToLower(which);
     const int direction = args->number == -1 ? -1 : 1;
-    if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
-    if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
+    // The steps belong to the sound page; a volume button anywhere else does nothing.
+    if (which == "sample") StepSoundPageVolume(VolumeKind::Sample, direction);
+    if (which == "music") StepSoundPageVolume(VolumeKind::Music, direction);
     return false;
 }
 
