@@ -236,7 +236,7 @@ std::string Handling::Handle(const IncomingMail& mail) {
             return EqualsIgnoreCase(w, "stop") || EqualsIgnoreCase(w, "re: stop");
         };
         if (isStop(word) || isStop(mail.subject)) {
-            Statement s(db_, "INSERT OR IGNORE INTO no_mail (email, since) VALUES (?, ?)");
+            Statement s(db_, "INSERT INTO no_mail (email, since) VALUES (?, ?) ON CONFLICT DO NOTHING");
             s.Bind(1, std::string_view(from_)).Bind(2, now_).Run();
             return "no more mail to " + Printable(from_);
         }

@@ -75,7 +75,7 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
     Statement s(db,
                 "INSERT INTO outgoing (kind, reference, recipient, subject, body, attachment, "
                 "attachment_name, message_id, created_at, next_attempt_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     s.Bind(1, std::string_view(mail.kind))
         .Bind(2, int64_t{mail.reference})
         .Bind(3, std::string_view(mail.recipient))
@@ -89,8 +89,8 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
         .Bind(8, std::string_view(mail.messageId))
         .Bind(9, now)
         .Bind(10, now);
-    s.Run();
-    return db.LastInsertId();
+    if (!s.Step()) throw StoreError("database: the queued mail got no number", false);
+    return s.Int(0);
 }
 
 int SendDueMail(Database& db, int64_t now) {

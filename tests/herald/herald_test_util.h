@@ -40,10 +40,15 @@ std::string Mail(const std::string& from, const std::string& messageId,
                  const std::vector<Attachment>& attachments, const std::string& extraHeaders = "",
                  const std::string& body = "Corvane Tiltmatch\n");
 
+// The script that stops and starts the tests' PostgreSQL cluster ("stop", "start");
+// empty when the tests run on SQLite.
+std::string PostgresControl();
+
 class Herald {
 public:
     explicit Herald(const std::string& name, const std::string& extraSettings = "");
     std::string dir, outbox, config;
+    std::string store;  // the Database setting, when it is not the default SQLite file
 
     // Runs tiltmatch-herald with args, the text on standard input; returns the exit status.
     int Run(const std::vector<std::string>& args, const std::string& input = "",
