@@ -15,12 +15,12 @@
 #include <optional>
 
 #include "herald/herald.h"
-#include "mail/mail_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/settings.h"
 #include "herald/store.h"
 #include "mail/mail_client.h"
+#include "mail/mail_intake.h"
 #include "rules/catalogue.h"
 
 namespace cv::herald {

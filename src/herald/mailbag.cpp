@@ -39,14 +39,26 @@ QueuedMail FromRow(const Statement& s) {
     return m;
 }
 
+bool TryClaim(Database& db, int64_t id, int64_t now);
+
 bool ClaimantAlive(int64_t pid) {
     if (pid <= 0) return false;
     if (pid == ::getpid()) return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-// Takes the mail for this process; false when another live process holds it.
+// Takes the mail for this process; false when another live process holds it (or took
+// it in the same moment).
 bool Claim(Database& db, int64_t id, int64_t now) {
+    try {
+        return TryClaim(db, id, now);
+    } catch (const StoreError& e) {
+        if (e.Conflict()) return false;
+        throw;
+    }
+}
+
+bool TryClaim(Database& db, int64_t id, int64_t now) {
     Transaction t(db);
     Statement read(db, "SELECT claimed_by, claimed_at, sent_at FROM outgoing WHERE id = ?");
     read.Bind(1, id);

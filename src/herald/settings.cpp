@@ -152,7 +152,7 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     std::string db = get("Database");
     // postgresql://... names a server; anything else an SQLite file, in StateDir unless
     // absolute.
-    out.database = db.empty()                        ? out.stateDir + "herald.sqlite"
+    out.database = db.empty()                       ? out.stateDir + "herald.sqlite"
                    : Database::IsServerLocation(db) ? db
                                                     : Resolve(db, out.stateDir);
 

@@ -205,6 +205,26 @@ int Herald::Run(const std::vector<std::string>& args, const std::string& input,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+std::vector<int> Herald::DeliverAtOnce(const std::vector<std::string>& mails) const {
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < mails.size(); ++i) {
+        std::string in = dir + "at_once." + std::to_string(i) + ".eml";
+        cvtest::WriteFile(in, mails[i]);
+        pids.push_back(Spawn({CV_HERALD_EXE, "--config", config, "deliver"}, in,
+                             dir + "at_once." + std::to_string(i) + ".out"));
+    }
+    std::vector<int> statuses;
+    for (pid_t pid : pids) {
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+            statuses.push_back(-1000);
+            continue;
+        }
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+    }
+    return statuses;
+}
+
 int Herald::DeliverKilledAfter(const std::string& mail, long delayMicros) const {
     cvtest::WriteFile(dir + "stdin.eml", mail);
     pid_t pid = Spawn({CV_HERALD_EXE, "--config", config, "deliver"}, dir + "stdin.eml",

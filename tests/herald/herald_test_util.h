@@ -54,6 +54,9 @@ public:
     int Run(const std::vector<std::string>& args, const std::string& input = "",
             std::string* out = nullptr) const;
     int Deliver(const std::string& mail) const { return Run({"deliver"}, mail); }
+    // Starts one deliver process per mail, all at once, and waits for them all; returns
+    // their exit statuses in the order of the mails.
+    std::vector<int> DeliverAtOnce(const std::vector<std::string>& mails) const;
     // Starts a delivery and kills it with SIGKILL after delayMicros; returns the status
     // or -9 when it was killed.
     int DeliverKilledAfter(const std::string& mail, long delayMicros) const;
