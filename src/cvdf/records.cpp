@@ -24,13 +24,6 @@ bool ParseWhole(T& record, std::span<const uint8_t> in,
     return true;
 }
 
-template <typename T>
-std::array<uint8_t, T::kSize> BytesOf(const T& record) {
-    std::array<uint8_t, T::kSize> out{};
-    record.Serialize(out);
-    return out;
-}
-
 }  // namespace
 
 bool LanceStrikesShield(int aim, int shieldCell) {
@@ -101,7 +94,7 @@ void TurnRecord::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, TurnRecord::kSize> TurnRecord::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 // ChallengeRecord
@@ -130,7 +123,7 @@ void ChallengeRecord::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, ChallengeRecord::kSize> ChallengeRecord::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 // KnightEntry
@@ -248,7 +241,7 @@ void ResultRecord::Serialize(std::span<uint8_t> out) const {
 }
 
 std::array<uint8_t, ResultRecord::kSize> ResultRecord::Bytes() const {
-    return BytesOf(*this);
+    return RecordBytes(*this);
 }
 
 }  // namespace cv

@@ -46,6 +46,14 @@ struct FixedText {
     friend bool operator==(const FixedText& a, const FixedText& b) { return a.View() == b.View(); }
 };
 
+// The whole record as bytes, for a record with kSize and Serialize.
+template <typename T>
+std::array<uint8_t, T::kSize> RecordBytes(const T& record) {
+    std::array<uint8_t, T::kSize> out{};
+    record.Serialize(out);
+    return out;
+}
+
 // First byte of every game-data payload.
 enum GameDataKind : uint16_t {
     kGameChallenge = 0,        // sent: a challenge (TurnRecord)

@@ -11,6 +11,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -58,14 +59,6 @@ mng_bool MNG_DECL RefreshCb(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mn
 }
 
 }  // namespace
-
-std::string AdvertFileName(const std::string& path) {
-    std::string name = path + ".mng";
-    const size_t slash = name.find_last_of('/');
-    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < name.size(); ++i)
-        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    return name;
-}
 
 AdvertSprite::~AdvertSprite() {
     Release();

@@ -19,10 +19,6 @@ constexpr int kAdvertMaxSide = 2048;
 // And so is a file larger than this.
 constexpr size_t kAdvertMaxFileBytes = 16u << 20;
 
-// The file a banner path names: path + ".mng", its own name lower-cased and the folders
-// leading to it as they are (they are the platform's and may hold capitals).
-std::string AdvertFileName(const std::string& path);
-
 class AdvertSprite : public Sprite {
 public:
     AdvertSprite() = default;

@@ -86,8 +86,5 @@ void CursorManager::DestroyAll() {
 std::string CursorManager::CurrentName() const {
     return current_ ? current_->name : std::string();
 }
-std::string CursorManager::PreviousName() const {
-    return previous_ ? previous_->name : std::string();
-}
 
 }  // namespace cv

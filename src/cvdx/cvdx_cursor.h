@@ -33,7 +33,6 @@ public:
 
     // Empty when none is current.
     std::string CurrentName() const;
-    std::string PreviousName() const;
     int Count() const { return static_cast<int>(entries_.size()); }
 
 private:

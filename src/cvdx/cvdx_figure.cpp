@@ -10,6 +10,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 #include "cvutil/cvu_token.h"
 
 namespace cv {
@@ -19,15 +20,7 @@ constexpr uint32_t kKey = 0xFF00FF;
 constexpr int kMaxLoggedFaults = 20;  // per file, so a hostile file cannot flood the log
 
 bool IsKeyword(std::string_view word, std::string_view keyword) {
-    if (word.size() != keyword.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(word[i])) != keyword[i]) return false;
-    return true;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return EqualsIgnoreCase(word, keyword);
 }
 
 bool IsBlank(char c) {
@@ -171,7 +164,7 @@ struct FigureDescription::Reader {
                              kFigureNameMax));
             word.resize(kFigureNameMax);
         }
-        node->name = Lower(word);
+        node->name = ToLower(word);
         node->key = NameKey(node->name);
         bool sawOffsets = false;
         while (Next(word, false)) {

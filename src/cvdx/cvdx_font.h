@@ -149,7 +149,6 @@ public:
     char* Buffer() { return buffer_.data(); }
     // None unless the item was made with one.
     ClipRecord* Clip() { return clip_ ? &*clip_ : nullptr; }
-    void SetClip(const ClipRecord& clip) { clip_ = clip; }
     // Expires when the item is destroyed; GUI elements watch their labels with it.
     const LifeToken& Token() const { return token_; }
 

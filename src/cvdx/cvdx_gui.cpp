@@ -51,19 +51,10 @@ std::map<std::string, GuiAction>& ActionTable() {
     return table;
 }
 
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // The banner's file: the name given plus ".mng", its file name in lower case.
 bool AdvertFileExists(const std::string& name) {
-    std::filesystem::path p(BasePath(name) + ".mng");
-    std::string file = p.filename().string();
-    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::error_code ec;
-    return std::filesystem::is_regular_file(p.parent_path() / file, ec);
+    return std::filesystem::is_regular_file(AdvertFileName(BasePath(name)), ec);
 }
 
 // Without a banner maker the banner is said to be missing once, not on every screen.
@@ -79,11 +70,11 @@ GuiAdvertFactory& AdvertFactory() {
 // ------------------------------------------------------------------------ registry
 
 void RegisterGuiAction(std::string_view word, GuiAction action) {
-    ActionTable()[Upper(word)] = action;
+    ActionTable()[ToUpper(word)] = action;
 }
 
 GuiAction FindGuiAction(std::string_view word) {
-    auto it = ActionTable().find(Upper(word));
+    auto it = ActionTable().find(ToUpper(word));
     return it == ActionTable().end() ? nullptr : it->second;
 }
 
@@ -151,18 +142,6 @@ std::string GuiReader::RestOfLine() {
 
 void GuiReader::Problem(size_t at, const std::string& message, bool unresolved) const {
     if (gui) gui->Report(*this, at, message, unresolved);
-}
-
-int32_t GuiLeadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t v = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        v = std::min<int64_t>(v * 10 + (text[i++] - '0'), INT32_MAX);
-    }
-    return static_cast<int32_t>(negative ? -v : v);
 }
 
 Font* GuiFontByName(const std::string& name, const GuiReader& r, size_t at) {
@@ -275,7 +254,7 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
     auto number = [&]() {
         std::string t;
         if (!r.Word(t)) return 0;
-        return static_cast<int>(GuiLeadingInteger(t));
+        return static_cast<int>(LeadingInteger(t));
     };
     if (GuiSameWord(prop, "POSITION")) {
         int nx = number();
@@ -501,8 +480,8 @@ void Gui::ParseTextEntry(GuiReader& r) {
             std::string a, b;
             r.Word(a);
             r.Word(b);
-            px = GuiLeadingInteger(a);
-            py = GuiLeadingInteger(b);
+            px = LeadingInteger(a);
+            py = LeadingInteger(b);
         } else if (GuiSameWord(w, "FONT")) {
             r.Word(w);
             font = GuiFontByName(w, r, at);

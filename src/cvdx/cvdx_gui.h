@@ -70,9 +70,6 @@ struct GuiReader {
     void Problem(size_t at, const std::string& message, bool unresolved) const;
 };
 
-// Leading blanks, optional sign, decimal digits (saturating); 0 when there are none.
-int32_t GuiLeadingInteger(std::string_view text);
-
 class Font;
 // FONT words: the names of the font table. Another name falls back to the yellow font
 // as the table says, and is reported as unresolved.

@@ -151,7 +151,6 @@ int32_t AudioManager::Init() {
     LogMessage("Setting Buffer Format\n");
     SetSampleVolume(128);
     musicVolume_ = 128;
-    ResetVolumeSteps();
 
     if (!musicEnabled_) {
         LogMessage("Sound Initialisation Complete\n");
@@ -257,32 +256,6 @@ void AudioManager::ApplyMusicVolume() {
     if (module_) module_->SetVolume(static_cast<float>(musicVolume_) / 255.0f);
 }
 
-void AudioManager::ResetVolumeSteps() {
-    sampleStep_ = GetSampleVolume() / 16;
-    musicStep_ = musicVolume_ / 16;
-}
-
-int AudioManager::VolumeStep(VolumeKind kind) const {
-    return kind == VolumeKind::Sample ? sampleStep_ : musicStep_;
-}
-
-void AudioManager::StepVolume(VolumeKind kind, int direction) {
-    int& step = kind == VolumeKind::Sample ? sampleStep_ : musicStep_;
-    Sample* test = FindSample(kTestSampleName);
-    if (direction != -1) {
-        if (step < 16) {
-            if (test) test->Stop();
-            ++step;
-        }
-    } else if (step > 0) {
-        if (test) test->Stop();
-        --step;
-    }
-    if (kind != VolumeKind::Sample) return;  // the sound settings move the music themselves
-    SetSampleVolume(step * 16);              // 256 is refused: the volume stays as it was
-    if (test) test->Play(128, -1, false);
-}
-
 bool AudioManager::LoadTrack(const std::string& path, bool loop) {
     LogMessage("Loading XM track %s\n", path.c_str());
     if (!HasSound() || !library_ || !musicEnabled_) return false;
@@ -291,6 +264,7 @@ bool AudioManager::LoadTrack(const std::string& path, bool loop) {
     description.path = BasePath(path);
     description.loop = loop;
     if (library_->getSoundClass(description, module_)) {
+        trackPath_ = path;
         LogMessage("Done Loading Track\n");
         return true;
     }
@@ -313,6 +287,7 @@ void AudioManager::FreeTrack() {
     if (!module_) return;
     module_->Release();
     module_.reset();
+    trackPath_.clear();
 }
 
 void AudioManager::ReleaseAllSound() {

@@ -49,9 +49,6 @@ constexpr int kFrequencyStepHz = 390;
 // Sample names are kept to this many characters; their keys come from the whole name.
 constexpr size_t kSampleNameMax = 31;
 
-// The sample the sound settings play when the sample volume changes.
-constexpr const char* kTestSampleName = "thunder";
-
 class AudioManager;
 
 class Sample {
@@ -83,8 +80,6 @@ private:
 // Reads a WAV entry into the sample, logging the reason when it cannot.
 bool LoadWavFile(AudioManager& manager, Sample& sample, const FileEntry& entry);
 
-enum class VolumeKind { Sample, Music };
-
 class AudioManager {
 public:
     AudioManager() = default;
@@ -97,7 +92,6 @@ public:
     // library fails; samples still work then).
     int32_t Init();
     void SetMusicEnabled(bool enabled) { musicEnabled_ = enabled; }
-    bool MusicEnabled() const { return musicEnabled_; }
     // False without a device: every sound call then does nothing.
     bool HasSound() const { return mixer_.IsOpen(); }
 
@@ -123,20 +117,15 @@ public:
     void SetMusicVolume(int v);
     int GetMusicVolume() const { return musicVolume_; }
 
-    // The sound settings' volume steps, 0 to 16 each, standing for step * 16. Taken from
-    // the volumes by ResetVolumeSteps (done by Init); StepVolume moves one step up
-    // (direction other than -1) or down (-1), stops the test sample when the step
-    // moves, and for the sample volume applies step * 16 and plays the test sample.
-    void ResetVolumeSteps();
-    void StepVolume(VolumeKind kind, int direction);
-    int VolumeStep(VolumeKind kind) const;
-
     // Music: one module at a time, path relative to the installation directory.
     bool LoadTrack(const std::string& path, bool loop);
     void PlayTrack();
     void StopTrack();
     void FreeTrack();
     bool HasTrack() const { return module_ != nullptr; }
+    // The path the current module was loaded from, as given; empty without one. A
+    // screen with a tune of its own loads it unless this names it already.
+    const std::string& TrackPath() const { return trackPath_; }
     bool TrackPlaying() const { return module_ && module_->Playing(); }
     // Stops and releases every sample and the music (the quit action, shutdown).
     void ReleaseAllSound();
@@ -158,13 +147,12 @@ private:
     bool musicEnabled_ = true;
     int musicVolume_ = 128;
     int masterSampleVolume_ = 128;
-    int pendingSampleVolume_ = 128;  // asked for before any sample existed
-    int sampleStep_ = 8;
-    int musicStep_ = 8;
+    int pendingSampleVolume_ = 128;                 // asked for before any sample existed
     std::vector<std::unique_ptr<Sample>> samples_;  // newest first
     std::vector<VoiceRef> voices_;                  // newest first
     std::unique_ptr<CGAudio> library_;
     std::unique_ptr<MusicModule> module_;
+    std::string trackPath_;
 };
 
 // The process-wide audio manager.

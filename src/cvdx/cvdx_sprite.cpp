@@ -9,16 +9,14 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
 
 // Random frames come from the engine's one generator, so a seeded run repeats exactly.
-int RandomBelow(int n) { return CVDX_RandomBelow(n); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+int RandomBelow(int n) {
+    return CVDX_RandomBelow(n);
 }
 
 bool Overlaps(const Rect& r) {
@@ -66,7 +64,7 @@ bool Sprite::MakeWorkSurface() {
 bool Sprite::Create(float x0, float y0, int depth0, int frames, uint32_t flags0,
                     const std::string& textureName) {
     if (!Begin(x0, y0, depth0, frames, flags0)) return false;
-    const Texture* t = Textures().FindTexture(NameKey(Lower(textureName)));
+    const Texture* t = Textures().FindTexture(NameKey(ToLower(textureName)));
     if (!t || frames > t->height) return false;
     width = t->width;
     frameHeight = t->height / frames;

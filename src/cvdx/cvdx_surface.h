@@ -82,7 +82,6 @@ public:
         hasKey_ = true;
         key_ = key;
     }
-    void ClearColourKey() { hasKey_ = false; }
 
     // Changes with every write access; equal stamps mean equal contents.
     uint64_t Stamp() const { return stamp_; }

@@ -7,6 +7,7 @@
 #include "cvdx/cvdx_input.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_texture.h"
+#include "cvutil/cvu_text.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -59,19 +60,6 @@ std::optional<std::string> ClipboardToGameText(std::string_view utf8, size_t max
                 ++i;
         }
         if (out.size() > maxChars) return std::nullopt;
-    }
-    return out;
-}
-
-std::string GameTextToUtf8(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
     return out;
 }
@@ -129,7 +117,7 @@ bool GuiTextBox::SetProperty(std::string_view prop, GuiReader& r) {
         if (!r.Word(w)) return true;
         // The storage holds 260 characters: a larger value would let typing overrun it.
         maxLength_ =
-            static_cast<int16_t>(std::clamp<int32_t>(GuiLeadingInteger(w), 0, kTextBoxStorage));
+            static_cast<int16_t>(std::clamp<int32_t>(LeadingInteger(w), 0, kTextBoxStorage));
         return true;
     }
     if (GuiSameWord(prop, "FONT")) {
@@ -288,7 +276,7 @@ void GuiTextBox::MoveTo(int nx, int ny) {
 }
 
 void GuiTextBox::CopyToClipboard() const {
-    if (platform::Installed()) platform::Get().SetClipboardText(GameTextToUtf8(Text()));
+    if (platform::Installed()) platform::Get().SetClipboardText(Latin1ToUtf8(Text()));
 }
 
 bool GuiTextBox::PasteFromClipboard() {

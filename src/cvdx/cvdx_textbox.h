@@ -62,7 +62,5 @@ private:
 // than maxChars. Control
 // characters are kept: the checks of each entry refuse them where they do not belong.
 std::optional<std::string> ClipboardToGameText(std::string_view utf8, size_t maxChars);
-// The game's single bytes as UTF-8 (bytes from 0x80 on as Latin-1).
-std::string GameTextToUtf8(std::string_view text);
 
 }  // namespace cv

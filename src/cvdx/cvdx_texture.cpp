@@ -10,14 +10,10 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::unique_ptr<Texture> Decode(std::span<const uint8_t> bytes, uint32_t key) {
     int w = 0, h = 0;
@@ -41,13 +37,13 @@ uint32_t TextureKeyOf(std::string_view entryName) {
 // --- TextureSet ---
 
 void TextureSet::SetName(const std::string& name) {
-    name_ = Lower(name);
+    name_ = ToLower(name);
 }
 
 bool TextureSet::Load(const std::string& name) {
     LogMessage("Loading texture set %s ", name.c_str());
     // Archive names match without regard to case; set folders are lower-case on disk.
-    const std::string lower = Lower(name);
+    const std::string lower = ToLower(name);
     FileSet files;
     if (files.AddFiles(BasePath("gfx\\"), NativePath(lower + ".cva")) == 0)
         files.AddFiles(BasePath("gfx\\" + lower + "\\"), "*" + extension_);
@@ -78,13 +74,13 @@ bool TextureSet::LoadFileAs(const std::string& subfolder, const std::string& nam
 }
 
 bool TextureSet::LoadSingle(const std::string& subfolder, const std::string& name) {
-    std::string lower = Lower(name);
+    std::string lower = ToLower(name);
     return LoadFileAs(subfolder, lower, NameKey(lower));
 }
 
 bool TextureSet::LoadSingleAs(const std::string& subfolder, const std::string& name,
                               const std::string& asName) {
-    return LoadFileAs(subfolder, Lower(name), NameKey(Lower(asName)));
+    return LoadFileAs(subfolder, ToLower(name), NameKey(ToLower(asName)));
 }
 
 void TextureSet::Add(std::unique_ptr<Texture> texture) {
@@ -129,12 +125,12 @@ void TextureManager::FreeSet(const std::string* name) {
         sets_.clear();
         return;
     }
-    std::string lower = Lower(*name);
+    std::string lower = ToLower(*name);
     std::erase_if(sets_, [&](const std::unique_ptr<TextureSet>& s) { return s->Name() == lower; });
 }
 
 TextureSet* TextureManager::FindSet(const std::string& name) const {
-    std::string lower = Lower(name);
+    std::string lower = ToLower(name);
     for (auto it = sets_.rbegin(); it != sets_.rend(); ++it)
         if ((*it)->Name() == lower) return it->get();
     return nullptr;

@@ -9,6 +9,7 @@
 #include "cvdx/cvdx_sound.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 
@@ -123,7 +124,7 @@ bool GuiButton::SetProperty(std::string_view prop, GuiReader& r) {
         GuiReader words{rest, 0, r.file, nullptr};
         w.clear();
         words.Word(w);
-        dataNumber = GuiLeadingInteger(w);
+        dataNumber = LeadingInteger(w);
         dataText = words.RestOfLine();
         return true;
     }

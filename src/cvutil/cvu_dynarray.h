@@ -13,7 +13,6 @@ template <typename T>
 class DynArray {
 public:
     size_t Size() const { return items_.size(); }
-    void Resize(size_t n) { items_.resize(n); }
     void Push(const T& v) { items_.push_back(v); }
     void Insert(size_t at, const T& v) {
         if (at > items_.size()) at = items_.size();

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
@@ -20,27 +22,6 @@ constexpr char kMagic[] = "CVA01a";
 constexpr size_t kMagicLength = 6;
 // Neither whole files nor archives may reach 2 GB: sizes are ints throughout.
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFFu;
-
-unsigned char FoldCase(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
-        unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;  // names differing only in case still get one fixed order
-}
 
 std::string JoinPath(const std::string& directory, std::string_view name) {
     std::string path = directory;
@@ -241,8 +222,7 @@ int FileSet::ReadArchive(const std::string& path, ArchiveReport* report) {
     }
     bool isArchive = got == kMagicLength;
     for (size_t i = 0; isArchive && i < kMagicLength; ++i)
-        isArchive = FoldCase(static_cast<unsigned char>(magic[i])) ==
-                    FoldCase(static_cast<unsigned char>(kMagic[i]));
+        isArchive = LowerAscii(magic[i]) == LowerAscii(kMagic[i]);
     if (!isArchive) {
         r.status = ArchiveStatus::NotArchive;
         return 0;
@@ -358,7 +338,7 @@ int FileSet::AddFiles(const std::string& directory, const std::string& pattern) 
         auto entry = std::make_unique<FileEntry>();
         entry->data = std::move(*data);
         entry->size = size;
-        entry->name = LowerCase(file);
+        entry->name = ToLower(file);
         std::string key = entry->name;
         Insert(std::move(entry), key);
         ++count;
@@ -377,8 +357,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
-                                             FoldCase(static_cast<unsigned char>(name[n])))) {
+                   (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -406,31 +385,61 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory, std::st
         names.emplace_back(name);
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end(), CaseInsensitiveLess);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return LessIgnoreCase(a, b); });
     return names;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int* size) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
-        ::close(fd);
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
+                                                  std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<std::vector<uint8_t>> {
+        if (error) *error = path + ": " + why;
         return std::nullopt;
+    };
+    // Non-blocking open: a FIFO in place of the file must not stall the program.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
     }
-    size_t total = static_cast<size_t>(st.st_size);
-    std::vector<uint8_t> data(total + 1, 0);
-    size_t done = 0;
-    while (done < total) {
-        ssize_t r = ::read(fd, data.data() + done, total - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += static_cast<size_t>(r);
+    auto tooLarge = [&] {
+        ::close(fd);
+        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+    // Read to the real end, whatever the size said; one byte past the limit tells a
+    // file that grew too large.
+    const size_t cap = maxBytes + 1;
+    std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == out.size()) {
+            if (out.size() >= cap) return tooLarge();
+            out.resize(std::min(cap, out.size() + 4096));
+        }
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return fail(std::strerror(e));
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
     }
+    if (have > maxBytes) return tooLarge();
     ::close(fd);
-    if (done != total) return std::nullopt;
-    if (size) *size = static_cast<int>(total);
+    out.resize(have);
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int* size) {
+    auto data = ReadFileBytes(path, kMaxFileSize);
+    if (!data) return std::nullopt;
+    if (size) *size = static_cast<int>(data->size());
+    data->push_back(0);
     return data;
 }
 

@@ -132,9 +132,15 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // directory cannot be read.
 std::vector<std::string> ListMatchingFiles(const std::string& directory, std::string_view pattern);
 
+// The exact bytes of a regular file of at most maxBytes, read to its real end without
+// blocking on a FIFO. None when the file is missing, not a regular file, cannot be read
+// or is larger than maxBytes; error, when given, then names the file and the cause.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
+                                                  std::string* error = nullptr);
+
 // The whole of a regular file, in a buffer one byte larger than the file whose spare
-// byte is 0; size, when given, receives the file's size. None when the file is missing,
-// not a regular file, cannot be read whole, or is 2 GB or more.
+// byte is 0; size, when given, receives the file's size. None when ReadFileBytes gives
+// none for a limit of just under 2 GB.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, int* size = nullptr);
 
 // Creates or truncates path and writes data; returns the number of bytes written (less

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cvutil/cvu_text.h"
+
 namespace cv {
 namespace {
 
@@ -19,12 +21,6 @@ std::string Trim(const std::string& s) {
 }
 
 }  // namespace
-
-std::string IniFile::Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool IniFile::Load(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -51,13 +47,13 @@ bool IniFile::LoadFromText(const std::string& text) {
         if (line.front() == '[') {
             size_t close = line.find(']');
             if (close == std::string::npos) continue;
-            section = Lower(Trim(line.substr(1, close - 1)));
+            section = ToLower(Trim(line.substr(1, close - 1)));
             values_[section];
             continue;
         }
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        std::string name = Lower(Trim(line.substr(0, eq)));
+        std::string name = ToLower(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
@@ -68,14 +64,14 @@ bool IniFile::LoadFromText(const std::string& text) {
 }
 
 bool IniFile::HasSection(const std::string& section) const {
-    return values_.count(Lower(section)) != 0;
+    return values_.count(ToLower(section)) != 0;
 }
 
 std::optional<std::string> IniFile::GetString(const std::string& section,
                                               const std::string& name) const {
-    auto s = values_.find(Lower(section));
+    auto s = values_.find(ToLower(section));
     if (s == values_.end()) return std::nullopt;
-    auto v = s->second.find(Lower(name));
+    auto v = s->second.find(ToLower(name));
     if (v == s->second.end()) return std::nullopt;
     return v->second;
 }
@@ -94,7 +90,7 @@ std::optional<int64_t> IniFile::GetNumber(const std::string& section,
 }
 
 void IniFile::Set(const std::string& section, const std::string& name, const std::string& value) {
-    values_[Lower(section)][Lower(name)] = value;
+    values_[ToLower(section)][ToLower(name)] = value;
 }
 
 }  // namespace cv

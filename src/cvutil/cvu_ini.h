@@ -24,7 +24,6 @@ public:
     void Set(const std::string& section, const std::string& name, const std::string& value);
 
 private:
-    static std::string Lower(const std::string& s);
     bool loaded_ = false;
     std::map<std::string, std::map<std::string, std::string>> values_;
 };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cvutil/cvu_text.h"
+
 namespace cv {
 namespace {
 
@@ -22,7 +24,9 @@ const std::array<uint32_t, 256>& Table() {
 
 }  // namespace
 
-void InitNameKeys() { (void)Table(); }
+void InitNameKeys() {
+    (void)Table();
+}
 
 uint32_t NameKey(std::string_view name) {
     const auto& table = Table();
@@ -35,14 +39,7 @@ uint32_t NameKey(std::string_view name) {
 }
 
 uint32_t NameKeyLower(std::string_view name) {
-    const auto& table = Table();
-    uint32_t key = 0;
-    for (unsigned char c : name) {
-        if (c == 0) break;
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        key = (key << 8) ^ table[((key >> 24) ^ c) & 0xFF];
-    }
-    return key;
+    return NameKey(ToLower(name));
 }
 
 }  // namespace cv

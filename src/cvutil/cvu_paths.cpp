@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cvutil/cvu_text.h"
+
 namespace cv {
 namespace {
 std::string g_baseDir;
@@ -23,12 +25,22 @@ std::string WithSeparator(std::string dir) {
     return dir;
 }
 
-void SetBaseDir(const std::string& dir) { g_baseDir = WithSeparator(dir); }
-const std::string& BaseDir() { return g_baseDir; }
-void SetUserDir(const std::string& dir) { g_userDir = WithSeparator(dir); }
-const std::string& UserDir() { return g_userDir.empty() ? g_baseDir : g_userDir; }
+void SetBaseDir(const std::string& dir) {
+    g_baseDir = WithSeparator(dir);
+}
+const std::string& BaseDir() {
+    return g_baseDir;
+}
+void SetUserDir(const std::string& dir) {
+    g_userDir = WithSeparator(dir);
+}
+const std::string& UserDir() {
+    return g_userDir.empty() ? g_baseDir : g_userDir;
+}
 
-std::string BasePath(std::string_view gamePath) { return BaseDir() + NativePath(gamePath); }
+std::string BasePath(std::string_view gamePath) {
+    return BaseDir() + NativePath(gamePath);
+}
 
 std::string UserPath(std::string_view gamePath) {
     std::string path = UserDir() + NativePath(gamePath);
@@ -42,6 +54,13 @@ bool IsWritableDir(const std::string& dir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return false;
     return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string AdvertFileName(const std::string& path) {
+    std::string name = path + ".mng";
+    const size_t slash = name.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, start) + ToLower(std::string_view(name).substr(start));
 }
 
 }  // namespace cv

@@ -23,6 +23,10 @@ std::string BasePath(std::string_view gamePath);
 // every file the game writes can be opened at once.
 std::string UserPath(std::string_view gamePath);
 
+// The file a banner path names: path + ".mng", its own name lower-cased and the folders
+// leading to it as they are (they are the platform's and may hold capitals).
+std::string AdvertFileName(const std::string& path);
+
 // Adds a trailing '/' when missing.
 std::string WithSeparator(std::string dir);
 

@@ -1,77 +1,68 @@
 #include "herald/herald_files.h"
 
-#include "cvdf/chunkfile.h"
-#include "cvutil/cvu_bytes.h"
-#include "game/shell/envelope.h"
+#include "cvdf/message.h"
 
 namespace cv::herald {
 namespace {
 
-std::array<uint8_t, kFileInfoSize> Info(const FileHeader& h) {
-    std::array<uint8_t, kFileInfoSize> b{};
-    PutText(b, kInfoMagic, 5, "CVDF");
-    PutS32(b, kInfoGameId, h.gameId);
-    PutText(b, kInfoTitle, 64, h.productTitle);
-    PutText(b, kInfoWebSite, 128, h.webSite);
-    PutText(b, kInfoNotice, 128, h.notice);
-    PutS32(b, kInfoGameReference, h.reference);
-    PutText(b, kInfoPlayer0, 64, h.player0);
-    PutText(b, kInfoPlayer1, 64, h.player1);
-    return b;
+MessageParts Envelope(const FileHeader& h) {
+    MessageParts parts;
+    parts.Info.GameId = h.gameId;
+    parts.Info.Title.Set(h.productTitle);
+    parts.Info.WebSite.Set(h.webSite);
+    parts.Info.Notice.Set(h.notice);
+    parts.Info.GameReference = h.reference;
+    parts.Info.Players[0].Set(h.player0);
+    parts.Info.Players[1].Set(h.player1);
+    return parts;
 }
 
-void AddProfileChunks(ChunkFile& file, const Player& p, int32_t waiting) {
-    auto confirmation = ConfirmationBytes(p, waiting);
-    auto equipment = EquipmentUpdateBytes(p);
-    file.AddChunk(kChunkProfileConfirmation, 1, confirmation.size(), confirmation.data());
-    file.AddChunk(kChunkEquipmentUpdate, 1, equipment.size(), equipment.data());
+void AddProfileChunks(MessageParts& parts, const Player& p, int32_t waiting) {
+    parts.Confirmation = Confirmation(p, waiting);
+    parts.Equipment = EquipmentOf(p);
+}
+
+template <typename Record>
+std::vector<uint8_t> Bytes(const Record& record) {
+    auto b = record.Bytes();
+    return std::vector<uint8_t>(b.begin(), b.end());
 }
 
 }  // namespace
 
-std::array<uint8_t, kConfirmationSize> ConfirmationBytes(const Player& p, int32_t waiting) {
-    std::array<uint8_t, kConfirmationSize> b{};
-    PutText(b, 0, kConfirmationAliasWidth, p.alias);
-    PutU32(b, 21, static_cast<uint32_t>(p.played));
-    PutU32(b, 25, static_cast<uint32_t>(p.won));
-    PutU32(b, 29, static_cast<uint32_t>(p.points));
-    PutS32(b, 33, waiting);
-    return b;
+ProfileConfirmation Confirmation(const Player& p, int32_t waiting) {
+    ProfileConfirmation c;
+    c.Alias.Set(p.alias);
+    c.Counters = {static_cast<uint32_t>(p.played), static_cast<uint32_t>(p.won),
+                  static_cast<uint32_t>(p.points)};
+    c.ChallengesQueued = waiting;
+    return c;
 }
 
-std::array<uint8_t, kEquipmentUpdateSize> EquipmentUpdateBytes(const Player& p) {
-    std::array<uint8_t, kEquipmentUpdateSize> b{};
-    std::vector<uint8_t> eq = EquipmentBytes(p.equipment);
-    std::copy(eq.begin(), eq.end(), b.begin());
-    b[576] = static_cast<uint8_t>(p.character);
-    for (int i = 0; i < 4; ++i) b[577 + i] = p.attributes[i];
-    b[581] = static_cast<uint8_t>(p.level);
-    return b;
+EquipmentUpdate EquipmentOf(const Player& p) {
+    EquipmentUpdate u;
+    u.Equipment = p.equipment;
+    u.Character = static_cast<uint8_t>(p.character);
+    for (int i = 0; i < 4; ++i) u.Attributes[i] = p.attributes[i];
+    u.Level = static_cast<uint8_t>(p.level);
+    return u;
 }
 
 std::vector<uint8_t> BuildChallengeFile(const FileHeader& header, const ChallengeRecord& record,
                                         const Player* recipient, int32_t waiting) {
-    ChunkFile file;
-    auto info = Info(header);
-    auto data = record.Bytes();
-    file.AddChunk(kChunkFileInfo, 1, info.size(), info.data());
-    file.AddChunk(kChunkGameData, 1, data.size(), data.data());
+    MessageParts parts = Envelope(header);
+    parts.GameData = Bytes(record);
     // A stranger has no profile here yet: his game keeps its own until he answers.
-    if (recipient) AddProfileChunks(file, *recipient, waiting);
-    file.AddEndChunk();
-    return file.WriteToVector();
+    if (recipient) AddProfileChunks(parts, *recipient, waiting);
+    return BuildMessage(parts);
 }
 
 std::vector<uint8_t> BuildResultFile(const FileHeader& header, const ResultRecord& record,
                                      const Player& recipient, int32_t waiting) {
-    ChunkFile file;
-    auto info = Info(header);
-    auto data = record.Bytes();
-    file.AddChunk(kChunkFileInfo, 1, info.size(), info.data());
-    file.AddChunk(kChunkGameData, 1, data.size(), data.data());
-    AddProfileChunks(file, recipient, waiting);
-    file.AddEndChunk();
-    return file.WriteToVector();
+    MessageParts parts = Envelope(header);
+    parts.GameData = Bytes(record);
+    AddProfileChunks(parts, recipient, waiting);
+    return BuildMessage(parts);
 }
 
 }  // namespace cv::herald

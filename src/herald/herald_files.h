@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/profile.h"
 #include "cvdf/records.h"
 #include "herald/roster.h"
 
@@ -20,12 +21,10 @@ struct FileHeader {
     std::string player0, player1;  // challenger, challenged
 };
 
-constexpr size_t kConfirmationAliasWidth = 21;
-
 // Chunk 3: alias, the three counters (matches played, won, points), challenges waiting.
-std::array<uint8_t, kConfirmationSize> ConfirmationBytes(const Player& p, int32_t waiting);
+ProfileConfirmation Confirmation(const Player& p, int32_t waiting);
 // Chunk 4: the equipment, character, attributes and level.
-std::array<uint8_t, kEquipmentUpdateSize> EquipmentUpdateBytes(const Player& p);
+EquipmentUpdate EquipmentOf(const Player& p);
 
 std::vector<uint8_t> BuildChallengeFile(const FileHeader& header, const ChallengeRecord& record,
                                         const Player* recipient, int32_t waiting);

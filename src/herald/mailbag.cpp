@@ -133,8 +133,8 @@ int SendDueMail(Database& db, int64_t now) {
         out.tag.gameReference = m->reference;
         out.tag.fromName = "Corvane Tiltmatch Herald";
         out.tag.messageId = m->messageId;
-        bool ok = SendMail(out);
-        if (ok) {
+        Result result = SendMail(out);
+        if (result.Ok()) {
             Statement done(db,
                            "UPDATE outgoing SET sent_at = ?, attempts = attempts + 1, "
                            "claimed_by = NULL, last_error = NULL WHERE id = ?");
@@ -147,11 +147,12 @@ int SendDueMail(Database& db, int64_t now) {
                              "UPDATE outgoing SET attempts = attempts + 1, next_attempt_at = ?, "
                              "claimed_by = NULL, last_error = ? WHERE id = ?");
             failed.Bind(1, now + RetryPause(m->attempts + 1))
-                .Bind(2, "the mail transport did not take it")
+                .Bind(2, result.text)
                 .Bind(3, id)
                 .Run();
-            HeraldLog("could not send %s #%lld to %s; retried later", m->kind.c_str(),
-                      static_cast<long long>(id), Printable(m->recipient).c_str());
+            HeraldLog("could not send %s #%lld to %s (%s); retried later", m->kind.c_str(),
+                      static_cast<long long>(id), Printable(m->recipient).c_str(),
+                      Printable(result.text).c_str());
         }
     }
     return sent;

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "cvdf/chunkfile.h"
+#include "cvdf/envelope.h"
 #include "cvdf/player_names.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
-#include "game/shell/envelope.h"
 #include "rules/ratings.h"
 
 namespace cv::herald {
@@ -31,9 +31,9 @@ std::string Num(long v) {
 }
 
 Reason CheckInfo(std::span<const uint8_t> info, int32_t normalGameId, PlayerFile& out) {
-    if (info.size() != kFileInfoSize) return "its FILEINFO record has the wrong size";
+    if (info.size() != FileInfo::kSize) return "its FILEINFO record has the wrong size";
     if (std::memcmp(info.data(), "CVDF", 5) != 0) return "it is not a Corvane Tiltmatch file";
-    out.gameId = GetS32(info, kInfoGameId);
+    out.gameId = GetS32(info, FileInfo::kGameIdOffset);
     if (out.gameId == normalGameId)
         out.kind = FileKind::Challenge;  // or a response: the turn record tells
     else if (out.gameId == kChatGameId)
@@ -45,18 +45,18 @@ Reason CheckInfo(std::span<const uint8_t> info, int32_t normalGameId, PlayerFile
     static const struct {
         size_t at, width;
         const char* name;
-    } kTexts[] = {{kInfoTitle, 64, "product title"},
-                  {kInfoWebSite, 128, "web site"},
-                  {kInfoNotice, 128, "notice"},
-                  {kInfoPlayer0, 64, "first player address"},
-                  {kInfoPlayer1, 64, "second player address"}};
+    } kTexts[] = {{FileInfo::kTitleOffset, 64, "product title"},
+                  {FileInfo::kWebSiteOffset, 128, "web site"},
+                  {FileInfo::kNoticeOffset, 128, "notice"},
+                  {FileInfo::kPlayer0Offset, 64, "first player address"},
+                  {FileInfo::kPlayer1Offset, 64, "second player address"}};
     for (const auto& t : kTexts)
         if (!FieldIsText(info, t.at, t.width))
             return std::string("its FILEINFO ") + t.name + " is not a terminated text";
-    if (info[kFileInfoSize - 1] != 0) return "its FILEINFO record does not end in a zero";
-    out.reference = GetS32(info, kInfoGameReference);
-    out.player0 = GetText(info, kInfoPlayer0, 64);
-    out.player1 = GetText(info, kInfoPlayer1, 64);
+    if (info[FileInfo::kSize - 1] != 0) return "its FILEINFO record does not end in a zero";
+    out.reference = GetS32(info, FileInfo::kReferenceOffset);
+    out.player0 = GetText(info, FileInfo::kPlayer0Offset, 64);
+    out.player1 = GetText(info, FileInfo::kPlayer1Offset, 64);
     return std::nullopt;
 }
 
@@ -91,11 +91,11 @@ Reason CheckTurn(std::span<const uint8_t> b, PlayerFile& out) {
 }
 
 Reason CheckSender(std::span<const uint8_t> b, PlayerFile& out) {
-    if (b.size() != kSenderRecordSize) return "its sender record has the wrong size";
+    if (b.size() != SenderRecord::kSize) return "its sender record has the wrong size";
     if (std::all_of(b.begin(), b.end(), [](uint8_t c) { return c == 0; })) return std::nullopt;
     SenderDetails s;
     // The alias field is zero-padded: 17 characters fill it with no terminator.
-    s.alias = GetText(b, 0, kSenderAliasWidth);
+    s.alias = GetText(b, 0, SenderRecord::kAliasWidth);
     for (char c : s.alias)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return "its alias holds a control character";
@@ -111,14 +111,14 @@ Reason CheckSender(std::span<const uint8_t> b, PlayerFile& out) {
     if (s.ageGroup < 0 || s.ageGroup >= kAgeGroups) return "its age group is out of range";
     if (s.gender < 0 || s.gender >= kGenders) return "its gender is out of range";
     if (s.character < 0 || s.character >= kCharacters) return "its knight is out of range";
-    for (size_t i = 97; i < kSenderRecordSize; ++i)
+    for (size_t i = 97; i < SenderRecord::kSize; ++i)
         if (b[i] != 0) return "its sender record has bytes where there should be none";
     out.sender = std::move(s);
     return std::nullopt;
 }
 
 Reason CheckFriends(std::span<const uint8_t> b, PlayerFile& out) {
-    if (b.size() != kFriendListSize) return "its friend list has the wrong size";
+    if (b.size() != FriendList::kSize) return "its friend list has the wrong size";
     int32_t count = GetS32(b, 0);
     if (count < 1 || count > kMaxFriends)
         return "its friend list holds " + Num(count) + " addresses (1 to 10 can be sent)";
@@ -188,13 +188,13 @@ std::optional<std::string> ReadPlayerFile(std::span<const uint8_t> bytes, int32_
     if (auto r = CheckSender(file.FindChunk(kChunkSender)->Bytes(), out)) return r;
 
     if (out.kind == FileKind::Chat) {
-        out.chatText = GetText(info->Bytes(), kInfoNotice, 128);
+        out.chatText = GetText(info->Bytes(), FileInfo::kNoticeOffset, 128);
         if (out.chatText.empty()) return "the Parleygram is empty";
         if (!IsAlias(out.player1)) return "the Parleygram names no valid alias to go to";
     }
     if (out.kind == FileKind::SendToFriend) {
         if (out.player1 != "Send2Friend" ||
-            GetText(info->Bytes(), kInfoNotice, 128) != "SendToFriend Request")
+            GetText(info->Bytes(), FileInfo::kNoticeOffset, 128) != "SendToFriend Request")
             return "the send-to-friend request is damaged";
         if (auto r = CheckFriends(file.FindChunk(kChunkFriendList)->Bytes(), out)) return r;
     }

@@ -64,21 +64,14 @@ Equipment NewEquipment(const rules::ItemCatalogue& catalogue) {
 }
 
 std::vector<uint8_t> EquipmentBytes(const Equipment& e) {
-    std::vector<uint8_t> out(Profile::kEquipmentSize);
-    for (int kind = 0; kind < kEquipmentKinds; ++kind)
-        for (int slot = 0; slot < 2; ++slot)
-            e[kind][slot].Serialize(std::span<uint8_t>(out).subspan(
-                static_cast<size_t>(kind * 2 + slot) * EquipmentItem::kSize, EquipmentItem::kSize));
+    std::vector<uint8_t> out(kEquipmentSize);
+    SerializeEquipment(e, out);
     return out;
 }
 
 Equipment EquipmentFromBytes(const std::vector<uint8_t>& bytes) {
     Equipment e;
-    if (bytes.size() != Profile::kEquipmentSize) return e;
-    for (int kind = 0; kind < kEquipmentKinds; ++kind)
-        for (int slot = 0; slot < 2; ++slot)
-            e[kind][slot].Parse(std::span<const uint8_t>(bytes).subspan(
-                static_cast<size_t>(kind * 2 + slot) * EquipmentItem::kSize, EquipmentItem::kSize));
+    if (bytes.size() == kEquipmentSize) ParseEquipment(bytes, e);
     return e;
 }
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "game/match/profiles.h"
+#include "cvdf/profile.h"
 #include "herald/store.h"
 #include "rules/catalogue.h"
 #include "rules/joust.h"
 
 namespace cv::herald {
 
-using Equipment = std::array<std::array<EquipmentItem, 2>, kEquipmentKinds>;
+using cv::Equipment;
 
 struct Player {
     int64_t id = 0;

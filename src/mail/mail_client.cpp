@@ -11,12 +11,13 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "mail/mail_picker.h"
 #include "mail/mail_transport.h"
 #include "osutil/osutil.h"
@@ -59,11 +60,6 @@ void ErrorBox(const std::string& text) {
     Box(text, "CVMC Error", platform::MsgIcon::Error);
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return std::string();
@@ -80,7 +76,7 @@ bool ParseTransport(const std::string& name, MailTransport& out) {
                   {"smtp", MailTransport::Smtp},
                   {"sendmail", MailTransport::Sendmail},
                   {"outbox", MailTransport::Outbox}};
-    std::string n = Lower(Trim(name));
+    std::string n = ToLower(Trim(name));
     if (n.empty()) n = "auto";
     for (const auto& k : kNames)
         if (n == k.name) {
@@ -161,7 +157,7 @@ std::string FindSendmail(const std::string& configured) {
 
 // The scheme and host of an SMTP address, for the log; false when it is no SMTP address.
 bool CheckSmtpUrl(const std::string& url, std::string& shown, bool& holdsPassword) {
-    std::string lower = Lower(url);
+    std::string lower = ToLower(url);
     size_t schemeEnd = lower.find("://");
     holdsPassword = false;
     if (schemeEnd == std::string::npos) return false;
@@ -221,7 +217,7 @@ void Now(platform::CalendarTime& local, platform::CalendarTime& utc) {
 
 std::string FileStem(const platform::CalendarTime& t, const MailTag& tag) {
     std::string kind;
-    for (char c : Lower(tag.kind))
+    for (char c : ToLower(tag.kind))
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) kind += c;
     if (kind.empty()) kind = "mail";
     char buf[96];
@@ -406,16 +402,16 @@ const std::string& LastSentCopy() {
     return L().lastSent;
 }
 
-bool SendMail(const OutgoingMail& mail) {
+Result SendMail(const OutgoingMail& mail) {
     Layer& g = L();
     if (!g.started) {
         LogMessage("Mail: the mail layer is not started\n");
-        return false;
+        return Result::Failure("the mail layer is not started");
     }
     const MailConfig& c = g.config;
     if (!IsSafeMailAddress(mail.recipient)) {
         LogMessage("Mail: refused an unusable recipient address\n");
-        return false;
+        return Result::Failure("the recipient address cannot be used");
     }
     std::string from = c.fromAddress;
     if (!IsSafeMailAddress(from)) from = mail.tag.fromAddress;
@@ -497,40 +493,34 @@ bool SendMail(const OutgoingMail& mail) {
             g.lastSent = c.sentDir + unsent;
         LogMessage("Mail: the message is kept as %s\n", g.lastSent.c_str());
     }
-    return ok;
+    if (ok) return Result::Success(detail);
+    return Result::Failure(std::string(MailTransportName(g.transport)) + " transport: " + detail);
 }
 
-bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
-              const char* attachmentPath, const MailTag& tag) {
+Result SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
+                const char* attachmentPath, const MailTag& tag) {
     OutgoingMail mail;
     mail.recipient = recipient;
     mail.subject = subject;
     mail.body = body;
     mail.tag = tag;
-    if (attachmentPath && *attachmentPath) {
-        std::ifstream f(attachmentPath, std::ios::binary);
-        if (f) {
-            std::string path(attachmentPath);
-            size_t slash = path.rfind('/');
-            mail.attachment.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-            size_t dot = mail.attachment.fileName.rfind('.');
-            bool cvdf =
-                dot != std::string::npos && Lower(mail.attachment.fileName.substr(dot)) == ".cvdft";
-            mail.attachment.mediaType = cvdf ? "application/x-cvdf" : "application/octet-stream";
-            char buf[65536];
-            while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-                mail.attachment.bytes.insert(mail.attachment.bytes.end(), buf, buf + f.gcount());
-                if (mail.attachment.bytes.size() > kAttachmentMax) {
-                    LogMessage("Mail: the attachment %s is too big to send\n", attachmentPath);
-                    return false;
-                }
-            }
-            if (f.bad()) {
-                LogMessage("Mail: the attachment %s cannot be read whole\n", attachmentPath);
-                return false;
-            }
-            mail.hasAttachment = true;
+    // A path that names no readable file sends the mail without an attachment.
+    if (attachmentPath && *attachmentPath && ::access(attachmentPath, R_OK) == 0) {
+        std::string path(attachmentPath);
+        std::string error;
+        auto bytes = ReadFileBytes(path, kAttachmentMax, &error);
+        if (!bytes) {
+            LogMessage("Mail: the attachment cannot be sent: %s\n", error.c_str());
+            return Result::Failure("the attachment cannot be sent: " + error);
         }
+        size_t slash = path.rfind('/');
+        mail.attachment.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+        size_t dot = mail.attachment.fileName.rfind('.');
+        bool cvdf =
+            dot != std::string::npos && ToLower(mail.attachment.fileName.substr(dot)) == ".cvdft";
+        mail.attachment.mediaType = cvdf ? "application/x-cvdf" : "application/octet-stream";
+        mail.attachment.bytes = std::move(*bytes);
+        mail.hasAttachment = true;
     }
     return SendMail(mail);
 }

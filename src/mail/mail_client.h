@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cvutil/cvu_ini.h"
+#include "cvutil/cvu_result.h"
 #include "mail/mail_mime.h"
 
 namespace cv {
@@ -82,12 +83,13 @@ struct OutgoingMail {
 };
 
 // Runs on the caller's thread and may take up to the transport's timeout; a screen sends
-// from a worker thread while nothing else uses the mail layer.
-bool SendMail(const OutgoingMail& mail);
+// from a worker thread while nothing else uses the mail layer. Success once the transport
+// took the mail whole; else a failure whose text says why.
+Result SendMail(const OutgoingMail& mail);
 // The attachment is read from the path; a path that names no readable file sends the
 // mail without one.
-bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
-              const char* attachmentPath, const MailTag& tag = MailTag());
+Result SendMail(const std::string& recipient, const std::string& subject, const std::string& body,
+                const char* attachmentPath, const MailTag& tag = MailTag());
 
 // From any thread: the send in progress is abandoned as soon as its transport allows
 // (SMTP between steps, a sendmail program is ended) and its copy is kept as unsent. The

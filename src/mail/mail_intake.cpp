@@ -11,11 +11,6 @@
 namespace cv {
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -47,9 +42,9 @@ std::string HeaderOf(GMimeObject* object, const char* name) {
 
 bool IsAutomatic(GMimeMessage* message) {
     GMimeObject* o = GMIME_OBJECT(message);
-    std::string autoSubmitted = Lower(Trim(HeaderOf(o, "Auto-Submitted")));
+    std::string autoSubmitted = ToLower(Trim(HeaderOf(o, "Auto-Submitted")));
     if (!autoSubmitted.empty() && autoSubmitted.rfind("no", 0) != 0) return true;
-    std::string precedence = Lower(Trim(HeaderOf(o, "Precedence")));
+    std::string precedence = ToLower(Trim(HeaderOf(o, "Precedence")));
     if (precedence == "bulk" || precedence == "list" || precedence == "junk") return true;
     if (g_mime_object_get_header(o, "List-Id") || g_mime_object_get_header(o, "List-Unsubscribe"))
         return true;
@@ -88,8 +83,8 @@ void TakePart(GMimeObject* /*parent*/, GMimeObject* part, gpointer user) {
     Walk& w = *static_cast<Walk*>(user);
     if (GMIME_IS_MULTIPART(part)) return;
     GMimeContentType* type = g_mime_object_get_content_type(part);
-    std::string media = type ? Lower(std::string(g_mime_content_type_get_media_type(type)) + "/" +
-                                     g_mime_content_type_get_media_subtype(type))
+    std::string media = type ? ToLower(std::string(g_mime_content_type_get_media_type(type)) + "/" +
+                                       g_mime_content_type_get_media_subtype(type))
                              : "text/plain";
     if (GMIME_IS_MESSAGE_PART(part)) {
         // An attached mail is an attachment like any other, and never read.
@@ -179,7 +174,7 @@ Verdict DmarcIn(const std::string& value, const std::string& authServId,
     std::string id = parts[0].substr(0, parts[0].find_first_of(" \t"));
     if (!authServId.empty() && !EqualsIgnoreCase(id, authServId)) return Verdict::NotOurs;
     for (size_t i = 1; i < parts.size(); ++i) {
-        std::string p = Lower(parts[i]);
+        std::string p = ToLower(parts[i]);
         if (p.rfind("dmarc=", 0) != 0) continue;
         std::string result = p.substr(6, p.find_first_of(" \t", 6) - 6);
         if (result != "pass") return Verdict::Fail;

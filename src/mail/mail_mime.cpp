@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "cvutil/cvu_text.h"
+
 namespace cv {
 namespace {
 
@@ -14,16 +16,6 @@ bool IsPlainAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c < 0x20 || c > 0x7E) return false;
     return s.find("=?") == std::string_view::npos;
-}
-
-// Control characters would end the header line: they become blanks.
-std::string WithoutControls(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = ' ';
-    }
-    return out;
 }
 
 // Plain text folded before blanks so that no line passes the fold width.
@@ -108,16 +100,11 @@ bool NeedsQuotedPrintable(std::string_view crlfText) {
 
 }  // namespace
 
-std::string Latin1ToUtf8(std::string_view latin1) {
-    std::string out;
-    out.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+std::string WithoutControls(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
     }
     return out;
 }

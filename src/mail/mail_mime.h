@@ -11,7 +11,8 @@
 
 namespace cv {
 
-std::string Latin1ToUtf8(std::string_view latin1);
+// Control characters would end a header line or an argument: they become blanks.
+std::string WithoutControls(std::string_view s);
 
 // Base64 with CRLF after every 76 characters (and none at the end) when wrap is set.
 std::string Base64Encode(const uint8_t* data, size_t size, bool wrap);

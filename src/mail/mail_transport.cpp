@@ -9,22 +9,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cvutil/cvu_savefile.h"
+#include "cvutil/cvu_text.h"
 #include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
 namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
 
 bool Exists(const std::string& path) {
     std::error_code ec;
@@ -37,27 +28,15 @@ bool MakeFolder(const std::string& folder) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-std::string WithoutControls(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = ' ';
-    }
-    return out;
+// Mails are the player's private correspondence: readable by him alone.
+constexpr unsigned kMailFileMode = 0600;
+
+bool SaveMailFile(const std::string& path, const std::string& text, std::string& why) {
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return SaveFileAtomically(path, bytes, nullptr, why, kMailFileMode);
 }
 
 }  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    std::string temp = path + ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
-}
 
 std::string UniqueFileName(const std::string& folder, const std::string& stem,
                            const std::string& ext) {
@@ -74,7 +53,8 @@ bool DeliverToFolder(const std::string& folder, const std::string& fileName,
         return false;
     }
     std::string path = folder + fileName;
-    if (!WriteFileAtomically(path, message)) {
+    std::string why;
+    if (!SaveMailFile(path, message, why)) {
         detail = "cannot write " + path;
         return false;
     }
@@ -129,9 +109,9 @@ bool DeliverDesktop(const std::string& composer, const std::string& handoffFolde
             return false;
         }
         std::string path = handoffFolder + attachment->fileName;
-        std::string bytes(attachment->bytes.begin(), attachment->bytes.end());
-        if (!WriteFileAtomically(path, bytes)) {
-            detail = "cannot write " + path;
+        std::string why;
+        if (!SaveFileAtomically(path, attachment->bytes, nullptr, why, kMailFileMode)) {
+            detail = "cannot write " + path + " (" + why + ")";
             return false;
         }
         argv.push_back("--attach");

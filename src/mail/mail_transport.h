@@ -10,9 +10,6 @@
 
 namespace cv {
 
-// Writes data to a temporary file beside path, flushes it and renames it over path.
-bool WriteFileAtomically(const std::string& path, const std::string& data);
-
 // A file name in folder that does not exist yet: stem + ext, else stem-2 + ext, ...
 std::string UniqueFileName(const std::string& folder, const std::string& stem,
                            const std::string& ext);

@@ -1,18 +1,14 @@
 #include "mail/mail_vcard.h"
 
 #include <cctype>
-#include <fstream>
+
+#include "cvutil/cvu_file.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
 
 constexpr size_t kFieldMax = 1024;
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string Trim(std::string_view s) {
     size_t a = 0, b = s.size();
@@ -42,7 +38,7 @@ std::vector<std::string> LogicalLines(std::string_view text) {
         } else {
             current.assign(line);
             std::string_view head = line.substr(0, line.find(':'));
-            currentIsQp = Lower(head).find("quoted-printable") != std::string::npos;
+            currentIsQp = ToLower(head).find("quoted-printable") != std::string::npos;
         }
         if (!current.empty()) {
             if (currentIsQp && current.back() == '=') {
@@ -115,8 +111,8 @@ bool SplitProperty(const std::string& line, Property& p) {
     std::string name = head.substr(0, semi);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos) name = name.substr(dot + 1);
-    p.name = Lower(Trim(name));
-    p.params = semi == std::string::npos ? std::string() : Lower(head.substr(semi + 1));
+    p.name = ToLower(Trim(name));
+    p.params = semi == std::string::npos ? std::string() : ToLower(head.substr(semi + 1));
     p.value = line.substr(colon + 1);
     if (p.params.find("quoted-printable") != std::string::npos)
         p.value = DecodeQuotedPrintable(p.value);
@@ -158,14 +154,14 @@ std::vector<AddressEntry> ParseVCards(std::string_view text) {
     for (const std::string& line : LogicalLines(text)) {
         Property p;
         if (!SplitProperty(line, p)) continue;
-        if (p.name == "begin" && Lower(Trim(p.value)) == "vcard") {
+        if (p.name == "begin" && ToLower(Trim(p.value)) == "vcard") {
             inCard = true;
             formatted.clear();
             structured.clear();
             addresses.clear();
         } else if (!inCard) {
             continue;
-        } else if (p.name == "end" && Lower(Trim(p.value)) == "vcard") {
+        } else if (p.name == "end" && ToLower(Trim(p.value)) == "vcard") {
             finish();
             inCard = false;
         } else if (p.name == "fn") {
@@ -183,24 +179,9 @@ std::vector<AddressEntry> ParseVCards(std::string_view text) {
 bool LoadAddressBook(const std::string& path, std::vector<AddressEntry>& entries,
                      std::string& error) {
     entries.clear();
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::string text;
-    char buf[65536];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(f.gcount()));
-        if (text.size() > kAddressBookMaxBytes) {
-            error = path + " is larger than the address book limit";
-            return false;
-        }
-    }
-    if (f.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
+    auto bytes = ReadFileBytes(path, kAddressBookMaxBytes, &error);
+    if (!bytes) return false;
+    std::string text(bytes->begin(), bytes->end());
     entries = ParseVCards(text);
     return true;
 }

@@ -16,23 +16,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cvutil/cvu_text.h"
+
 extern char** environ;
 
 namespace cv::os {
-namespace {
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiLower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
-}  // namespace
 
 std::string ExecutableDir() {
     char buf[PATH_MAX + 1];

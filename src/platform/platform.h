@@ -124,6 +124,5 @@ std::unique_ptr<Platform> CreateDesktopPlatform();
 // Raised by SIGTERM and SIGINT; the main loop polls it.
 void InstallTerminationHandlers();
 bool TerminationRequested();
-void ClearTerminationRequest();
 
 }  // namespace cv::platform

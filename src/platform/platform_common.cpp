@@ -64,8 +64,5 @@ void InstallTerminationHandlers() {
 bool TerminationRequested() {
     return g_terminate != 0;
 }
-void ClearTerminationRequest() {
-    g_terminate = 0;
-}
 
 }  // namespace cv::platform

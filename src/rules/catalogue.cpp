@@ -1,9 +1,10 @@
 #include "rules/catalogue.h"
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <vector>
+
+#include "cvutil/cvu_file.h"
 
 namespace cv::rules {
 
@@ -104,15 +105,11 @@ std::optional<std::string> ParseItemCatalogue(std::string_view text, const std::
 }
 
 std::optional<std::string> LoadItemCatalogue(const std::string& path, ItemCatalogue& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read " + path;
     // The catalogue is a small text; anything beyond a megabyte is not one.
-    constexpr size_t kMaxSize = 1 << 20;
-    std::string text;
-    text.resize(kMaxSize + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxSize) return path + ": larger than a catalogue can be";
+    std::string error;
+    auto bytes = ReadFileBytes(path, 1 << 20, &error);
+    if (!bytes) return "cannot read " + error;
+    std::string text(bytes->begin(), bytes->end());
     return ParseItemCatalogue(text, path, out);
 }
 

@@ -31,7 +31,7 @@ void WriteReceived(const std::string& path, Received kind) {
         data.assign(bytes.begin(), bytes.end());
     }
     cv::ChunkFile f;
-    auto info = cv::BuildFileInfo(kNormalGame, "notice", 77, kRival, kLocal);
+    auto info = cv::BuildFileInfo(kNormalGame, "notice", 77, kRival, kLocal).Bytes();
     f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
     f.AddChunk(cv::kChunkGameData, 1, static_cast<uint32_t>(data.size()), data.data());
     f.AddEndChunk();

@@ -1,9 +1,11 @@
-// The chunked data file, read from a buffer and from a file, then written back.
+// The chunked data file, read from a buffer and from a file, then written back; and the
+// same bytes read as a whole message, whose parts build a message that reads back alike.
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_env.h"
 #include "cvdf/chunkfile.h"
+#include "cvdf/message.h"
+#include "fuzz/fuzz_env.h"
 
 namespace cvfuzz {
 
@@ -20,6 +22,10 @@ int RunChunkfile(const uint8_t* data, size_t size) {
         h.ReadFromFile(path);
         FUZZ_CHECK(h.Count() == f.Count());
     }
+    cv::ParsedMessage m = cv::ParseMessage({data, size});
+    cv::ParsedMessage again = cv::ParseMessage(cv::BuildMessage(m.Parts));
+    FUZZ_CHECK(again.Parts == m.Parts);
+    FUZZ_CHECK(again.GameDataStatus == m.GameDataStatus);
     return 0;
 }
 

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "cvdf/records.h"
 #include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
 #include "fuzz/received_env.h"
-#include "game/shell/incoming.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/shell/settings.h"
 #include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "game/shell/incoming.h"
+#include "game/shell/settings.h"
 
 namespace incoming_harness {
 
@@ -75,8 +75,8 @@ int RunIncoming(const uint8_t* data, size_t size) {
     FUZZ_CHECK(slot >= -3 && slot < cv::kProfileSlots);
     FUZZ_CHECK(cv::BannerData().rfind("0 ", 0) == 0);
 
-    int saved = cv::SaveProfiles(cv::kProfilesFile);
-    FUZZ_CHECK(cv::LoadProfiles(cv::kProfilesFile) == saved);
+    FUZZ_CHECK(cv::SaveProfiles(cv::kProfilesFile).Ok());
+    FUZZ_CHECK(cv::LoadProfiles(cv::kProfilesFile) == cv::Profiles().Count);
     cv::FreeProfiles();
     cv::Match().FreeRecords();
     return 0;

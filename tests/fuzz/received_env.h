@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/records.h"
 #include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
-#include "game/shell/incoming.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/shell/settings.h"
 #include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "game/shell/incoming.h"
+#include "game/shell/settings.h"
 
 namespace cvfuzz {
 
@@ -51,7 +51,7 @@ inline int ReadReceived(const std::string& dir, const uint8_t* data, size_t size
     FUZZ_CHECK(WriteBytes(path, {data, size}));
     cv::Settings() = cv::ProgramSettings();
     cv::Match().ResetAsNoFile();
-    return cv::ReadIncomingFile(path);
+    return cv::ReadIncomingFile(path).code;
 }
 
 }  // namespace cvfuzz

@@ -174,11 +174,7 @@ TEST_F(StateMachine, ActionsWithoutArgumentsDoNothing) {
     EXPECT_EQ(GameState, 4);
 }
 
-TEST(Actions, LeadingIntegerAndSafePaths) {
-    EXPECT_EQ(LeadingInteger("  42abc"), 42);
-    EXPECT_EQ(LeadingInteger("-3"), -3);
-    EXPECT_EQ(LeadingInteger("x1"), 0);
-    EXPECT_EQ(LeadingInteger(""), 0);
+TEST(Actions, SafePaths) {
     EXPECT_TRUE(IsSafeInstallPath("docs\\manual.html"));
     EXPECT_FALSE(IsSafeInstallPath("/etc/passwd"));
     EXPECT_FALSE(IsSafeInstallPath("..\\..\\etc\\passwd"));

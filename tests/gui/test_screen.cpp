@@ -827,29 +827,20 @@ TEST(GuiScreen, OpenActionsTakeOnlyWebPagesAndInstalledFiles) {
     }
 }
 
-TEST(GuiScreen, VolumeButtonsStepTheVolumeTheirWordNames) {
-    struct Case {
-        const char* data;
-        int music, sample;  // step change
-    };
-    const Case cases[] = {
-        {"-1 music", -1, 0},  {"1 music  \t", 1, 0}, {"5 SAMPLE", 0, 1},
-        {"-1 sample", 0, -1}, {"-1 musics", 0, 0},   {"-1", 0, 0},
-    };
-    for (const Case& c : cases) {
+TEST(GuiScreen, VolumeButtonsOutsideTheSoundPageChangeNothing) {
+    // The steps belong to the sound page; elsewhere a CHANGEVOLUME button only presses.
+    for (const char* data : {"-1 music", "1 SAMPLE", "-1 sample"}) {
         Screen world("volume");
         Audio().SetMusicVolume(128);
         Audio().SetSampleVolume(128);
-        Audio().ResetVolumeSteps();
-        const int music = Audio().VolumeStep(VolumeKind::Music);
-        const int sample = Audio().VolumeStep(VolumeKind::Sample);
         world.WriteGui("volume.brc", std::string("BUTTON v\nPOSITION 100 100\nSIZE 80 30\n"
                                                  "CALLBACK CHANGEVOLUME\nDATA ") +
-                                         c.data + "\nEND\n");
+                                         data + "\nEND\n");
         ASSERT_TRUE(world.EnterScreen("volume.brc"));
         EXPECT_EQ(world.RunScript("press v\nwait 6\n"), 0);
-        EXPECT_EQ(Audio().VolumeStep(VolumeKind::Music) - music, c.music) << c.data;
-        EXPECT_EQ(Audio().VolumeStep(VolumeKind::Sample) - sample, c.sample) << c.data;
+        EXPECT_EQ(Audio().GetMusicVolume(), 128) << data;
+        EXPECT_EQ(Audio().GetSampleVolume(), 128) << data;
+        EXPECT_EQ(Audio().VoiceCount(), 0) << data;
     }
 }
 

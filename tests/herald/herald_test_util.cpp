@@ -54,12 +54,13 @@ cv::TurnRecord Moves(int salt, uint16_t type) {
 
 namespace {
 
-std::vector<uint8_t> Assemble(const Knight& k, const std::array<uint8_t, cv::kFileInfoSize>& info,
+std::vector<uint8_t> Assemble(const Knight& k, const cv::FileInfo& fileInfo,
                               const std::vector<uint8_t>& game,
                               const std::vector<uint8_t>* friends) {
     cv::Profile p = k.profile;
     p.Registered = k.registered ? 1 : 0;
-    auto sender = cv::BuildSenderRecord(p);
+    auto sender = cv::BuildSenderRecord(p).Bytes();
+    auto info = fileInfo.Bytes();
     cv::ChunkFile f;
     f.AddChunk(cv::kChunkFileInfo, 1, info.size(), info.data());
     if (friends) f.AddChunk(cv::kChunkFriendList, 1, friends->size(), friends->data());

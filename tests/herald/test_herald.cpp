@@ -103,7 +103,7 @@ TEST(Herald, TwoKnightsPlayAWholeMatchByMail) {
     for (auto* f : {&fileA, &fileB}) {
         ASSERT_NE(f->FindChunk(cv::kChunkProfileConfirmation), nullptr);
         ASSERT_NE(f->FindChunk(cv::kChunkEquipmentUpdate), nullptr);
-        EXPECT_EQ(f->FindChunk(cv::kChunkEquipmentUpdate)->size, cv::kEquipmentUpdateSize);
+        EXPECT_EQ(f->FindChunk(cv::kChunkEquipmentUpdate)->size, cv::EquipmentUpdate::kSize);
     }
     EXPECT_EQ(cv::GetText(fileA.FindChunk(cv::kChunkProfileConfirmation)->Bytes(), 0, 21), "Anna");
     EXPECT_EQ(cv::GetText(fileB.FindChunk(cv::kChunkProfileConfirmation)->Bytes(), 0, 21), "Bert");

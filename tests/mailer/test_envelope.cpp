@@ -5,18 +5,18 @@
 #include <cstring>
 #include <ctime>
 
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/envelope.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
+#include "game/shell/envelope.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
 #include "support/mail_test_util.h"
 #include "platform/platform_headless.h"
 #include "support/run_game.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -147,7 +147,7 @@ TEST_F(Envelope, EveryKindThroughSmtp) {
     std::vector<Sent> expected;
 
     // 1. A new challenge: type 0, game reference 0, our address as player 0.
-    ASSERT_EQ(ComposeAndSend(kComposeTurn), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeTurn).code, kComposeOk);
     auto turnBytes = turn.Bytes();
     Bytes t(turnBytes.begin(), turnBytes.end());
     EXPECT_EQ(GetU16(t, 0), 0);
@@ -171,7 +171,7 @@ TEST_F(Envelope, EveryKindThroughSmtp) {
     Match().PlayerNames[0].Set("carol@example.com");
     Match().PlayerNames[1].Set("somebody-else@example.com");
     Match().Turn->Forfeit.Set("Forfeit Declined");
-    ASSERT_EQ(ComposeAndSend(kComposeTurn), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeTurn).code, kComposeOk);
     turnBytes = Match().Turn->Bytes();
     t = Bytes(turnBytes.begin(), turnBytes.end());
     EXPECT_EQ(GetU16(t, 0), 2);
@@ -192,7 +192,7 @@ TEST_F(Envelope, EveryKindThroughSmtp) {
     chat.SenderEmail.Set("eve@example.com");
     chat.RecipientAlias.Set("Bob");
     chat.Text.Set("Well met, Sir Bob!");
-    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat).code, kComposeOk);
     f.clear();
     AddChunk(f, 1, FileInfo(9, "Well met, Sir Bob!", 0, "eve@example.com", "Bob"));
     AddChunk(f, 6, {});
@@ -208,7 +208,7 @@ TEST_F(Envelope, EveryKindThroughSmtp) {
     friends.Addresses[1].Set("f2@example.com");
     friends.Addresses[2].Set("f3@example.com");
     friends.Addresses[3].Set("beyond-the-count@example.com");
-    ASSERT_EQ(ComposeAndSend(kComposeSendToFriend, nullptr, &friends), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeSendToFriend, nullptr, &friends).code, kComposeOk);
     Bytes list(644, 0);
     PutS32(list, 0, 3);
     PutString(list, 4, "f1@example.com");
@@ -253,7 +253,7 @@ TEST_F(Envelope, AnAliasCannotAddAHeaderLine) {
     StartSmtp();
     Profile& p = *CurrentProfile();
     p.Alias.Set("Eve\r\nBcc: victim@example.com");
-    ASSERT_EQ(ComposeAndSend(kComposeTurn), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeTurn).code, kComposeOk);
     server_.Stop();
     EXPECT_EQ(cvtest::ReadFile(inbox_ + "1.env"),
               "eve@example.com\nscheduler@tiltmatch.corvane.example\n");
@@ -276,20 +276,20 @@ TEST_F(Envelope, SenderRecordFields) {
     p.Alias.Set("Seventeen-Letters-Plus");
     p.Character = 4;
     p.Country = 300;
-    auto b = BuildSenderRecord(p);
+    auto b = BuildSenderRecord(p).Bytes();
     // The alias fills all 17 bytes with no terminator; the address is cut to 63.
     Bytes expected = Sender("Seventeen-Letters", std::string(63, 'e'), 300, 0, 0, 4);
     EXPECT_EQ(Bytes(b.begin(), b.end()), expected);
 
     p.Registered = 1;
-    b = BuildSenderRecord(p);
+    b = BuildSenderRecord(p).Bytes();
     EXPECT_EQ(Bytes(b.begin(), b.end()), Bytes(121, 0));
 }
 
 TEST_F(Envelope, ARegisteredProfileSendsAnEmptySenderRecord) {
     StartOutbox();
     CurrentProfile()->Registered = 1;
-    ASSERT_EQ(ComposeAndSend(kComposeTurn), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeTurn).code, kComposeOk);
     Bytes file = OnDisk();
     // FILEINFO (12 + 462), turn (12 + 81), then the sender chunk.
     size_t at = 12 + 462 + 12 + 81;
@@ -299,43 +299,34 @@ TEST_F(Envelope, ARegisteredProfileSendsAnEmptySenderRecord) {
     EXPECT_EQ(Bytes(file.begin() + at + 12, file.begin() + at + 12 + 121), Bytes(121, 0));
 }
 
-TEST_F(Envelope, FriendCountIsHeldToTen) {
-    FriendList friends;
-    for (int i = 0; i < kMaxFriends; ++i) friends.Addresses[i].Set("f@example.com");
-    friends.Count = 25;
-    auto b = friends.Bytes();
-    EXPECT_EQ(GetS32(b, 0), 10);
-    EXPECT_EQ(GetText(b, 4 + 9 * 64, 64), "f@example.com");
-    friends.Count = -3;
-    b = friends.Bytes();
-    EXPECT_EQ(GetS32(b, 0), 0);
-    EXPECT_EQ(Bytes(b.begin() + 4, b.end()), Bytes(640, 0));
-}
-
-TEST_F(Envelope, FailuresReturn14AndSendNothing) {
+// Each failure comes back as 14 with a text that names its cause.
+TEST_F(Envelope, FailuresReturn14WithTheirReasonAndSendNothing) {
     StartOutbox();
     ChatRecord chat;
     FriendList friends;
-    EXPECT_EQ(ComposeAndSend(3), kComposeFailed);
-    EXPECT_EQ(ComposeAndSend(-1), kComposeFailed);
-    EXPECT_EQ(ComposeAndSend(kComposeChat), kComposeFailed);
-    EXPECT_EQ(ComposeAndSend(kComposeSendToFriend), kComposeFailed);
+    auto expectFailure = [](const Result& r, const std::string& text) {
+        EXPECT_EQ(r.code, kComposeFailed) << text;
+        EXPECT_NE(r.text.find(text), std::string::npos) << r.text;
+    };
+    expectFailure(ComposeAndSend(3), "unknown message kind 3");
+    expectFailure(ComposeAndSend(-1), "unknown message kind -1");
+    expectFailure(ComposeAndSend(kComposeChat), "no chat message");
+    expectFailure(ComposeAndSend(kComposeSendToFriend), "no send-to-friend list");
 
     // After a received result there is no turn record.
     Match().Turn.reset();
     Match().GameDataType = kGameResult;
-    EXPECT_EQ(ComposeAndSend(kComposeTurn), kComposeFailed);
+    expectFailure(ComposeAndSend(kComposeTurn), "no turn record");
     Match().ResetAsNoFile();
 
-    // No current profile.
     Profiles().Current = 0;
-    EXPECT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeFailed);
+    expectFailure(ComposeAndSend(kComposeChat, &chat), "no current profile");
     Profiles().Current = 1;
     EXPECT_EQ(SentCount(), 0u);
 
     // A file that cannot be written is not sent.
     ::mkdir((dir_ + "challenge.cvdft").c_str(), 0755);
-    EXPECT_EQ(ComposeAndSend(kComposeTurn), kComposeFailed);
+    expectFailure(ComposeAndSend(kComposeTurn), "cannot write " + dir_ + "challenge.cvdft");
     EXPECT_EQ(SentCount(), 0u);
     ::rmdir((dir_ + "challenge.cvdft").c_str());
 
@@ -346,8 +337,9 @@ TEST_F(Envelope, FailuresReturn14AndSendNothing) {
     IniFile ini;
     ini.LoadFromText("[mail]\nTransport = sendmail\nSendmail = " + program + "\n");
     ASSERT_TRUE(StartMail(ReadMailConfig(ini, true)));
-    EXPECT_EQ(ComposeAndSend(kComposeSendToFriend, nullptr, &friends), kComposeFailed);
-    EXPECT_EQ(ComposeAndSend(kComposeTurn), kComposeFailed);
+    expectFailure(ComposeAndSend(kComposeSendToFriend, nullptr, &friends),
+                  "the mail was not sent: sendmail transport: " + program + " ended with status 1");
+    EXPECT_EQ(ComposeAndSend(kComposeTurn).code, kComposeFailed);
     // The file stays on disk and the composed mail is kept, marked unsent.
     EXPECT_TRUE(cvtest::FileExists(dir_ + "challenge.cvdft"));
     EXPECT_EQ(mailtest::ListFolder(dir_ + "mail/sent"),
@@ -356,7 +348,7 @@ TEST_F(Envelope, FailuresReturn14AndSendNothing) {
 
     // Nothing started at all.
     StopMail();
-    EXPECT_EQ(ComposeAndSend(kComposeTurn), kComposeFailed);
+    expectFailure(ComposeAndSend(kComposeTurn), "the mail layer is not started");
 }
 
 // The desktop composer may read its attachment late: each message gets a folder of its
@@ -372,10 +364,10 @@ TEST_F(Envelope, EachMessageHandedToTheDesktopKeepsItsOwnFile) {
     ASSERT_TRUE(StartMail(ReadMailConfig(ini, true)));
     ChatRecord chat;
     chat.Text.Set("first");
-    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat).code, kComposeOk);
     Bytes first = OnDisk();
     chat.Text.Set("second");
-    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat), kComposeOk);
+    ASSERT_EQ(ComposeAndSend(kComposeChat, &chat).code, kComposeOk);
     Bytes second = OnDisk();
     ASSERT_NE(first, second);
 

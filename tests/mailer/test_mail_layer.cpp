@@ -127,7 +127,7 @@ TEST_F(MailLayer, StartFailuresSayWhy) {
         EXPECT_EQ(LastBox(), c.box) << c.settings;
         EXPECT_EQ(LastBox().find("hunter2"), std::string::npos);
     }
-    EXPECT_FALSE(SendMail(Mail("not started")));
+    EXPECT_FALSE(SendMail(Mail("not started")).Ok());
 }
 
 TEST_F(MailLayer, AutoPicksTheDesktopOnlyWithASessionAndAComposer) {
@@ -166,7 +166,7 @@ TEST_F(MailLayer, AutoPicksTheDesktopOnlyWithASessionAndAComposer) {
 
 TEST_F(MailLayer, OutboxAndSendmailProduceTheSameMessage) {
     ASSERT_TRUE(StartMail(Config("Transport = outbox")));
-    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")));
+    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")).Ok());
     EXPECT_EQ(ListFolder(dir_ + "mail/outbox"),
               std::vector<std::string>{"20261230-045614-challenge-7.eml"});
     std::string outboxCopy = cvtest::ReadFile(dir_ + "mail/outbox/20261230-045614-challenge-7.eml");
@@ -177,7 +177,7 @@ TEST_F(MailLayer, OutboxAndSendmailProduceTheSameMessage) {
     WriteScript(program, "printf '%s\\n' \"$@\" > \"" + dir_ + "sendmail.args\"\ncat > \"" + dir_ +
                              "sendmail.in\"\n");
     ASSERT_TRUE(StartMail(Config("Transport = sendmail\nSendmail = " + program)));
-    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")));
+    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")).Ok());
     EXPECT_EQ(cvtest::ReadFile(dir_ + "sendmail.args"), "-t\n-oi\n");
     std::string piped = cvtest::ReadFile(dir_ + "sendmail.in");
     EXPECT_EQ(piped.find('\r'), std::string::npos);  // local line ends for sendmail
@@ -202,7 +202,10 @@ TEST_F(MailLayer, AFailedSendIsReportedAndItsCopyKeptAsUnsent) {
     std::string program = dir_ + "bin/sendmail";
     WriteScript(program, "cat > /dev/null\nexit 75\n");
     ASSERT_TRUE(StartMail(Config("Transport = sendmail\nSendmail = " + program)));
-    EXPECT_FALSE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")));
+    Result sent = SendMail(Mail("Corvane Tiltmatch challenge from Eve"));
+    EXPECT_EQ(sent.code, kResultFailed);
+    EXPECT_NE(sent.text.find("sendmail transport"), std::string::npos) << sent.text;
+    EXPECT_NE(sent.text.find("75"), std::string::npos) << sent.text;
     EXPECT_EQ(ListFolder(dir_ + "mail/sent"),
               std::vector<std::string>{"20261230-045614-challenge-7-unsent.eml"});
     EXPECT_EQ(LastSentCopy(), dir_ + "mail/sent/20261230-045614-challenge-7-unsent.eml");
@@ -211,20 +214,20 @@ TEST_F(MailLayer, AFailedSendIsReportedAndItsCopyKeptAsUnsent) {
     // An SMTP server that is not there.
     ASSERT_TRUE(
         StartMail(Config("Transport = smtp\nSmtpUrl = smtp://127.0.0.1:1\nSmtpTimeout = 5")));
-    EXPECT_FALSE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")));
+    EXPECT_FALSE(SendMail(Mail("Corvane Tiltmatch challenge from Eve")).Ok());
     EXPECT_EQ(ListFolder(dir_ + "mail/sent").size(), 2u);
 }
 
 TEST_F(MailLayer, AnAttachmentPathThatNamesNoFileSendsWithoutAttachment) {
     ASSERT_TRUE(StartMail(Config("Transport = outbox")));
-    ASSERT_TRUE(SendMail(kScheduler, "no file", "body", (dir_ + "missing.cvdft").c_str()));
+    ASSERT_TRUE(SendMail(kScheduler, "no file", "body", (dir_ + "missing.cvdft").c_str()).Ok());
     mailtest::ParsedMail p = ParseMail(LastSentCopy());
     ASSERT_TRUE(p.ok);
     EXPECT_TRUE(p.attachments.empty());
     EXPECT_EQ(p.text, "body");
 
     cvtest::WriteFile(dir_ + "x.cvdft", std::string("CVDF\0\x01\x02", 7));
-    ASSERT_TRUE(SendMail(kScheduler, "with file", "body", (dir_ + "x.cvdft").c_str()));
+    ASSERT_TRUE(SendMail(kScheduler, "with file", "body", (dir_ + "x.cvdft").c_str()).Ok());
     p = ParseMail(LastSentCopy());
     ASSERT_EQ(p.attachments.size(), 1u);
     EXPECT_EQ(p.attachments[0].name, "x.cvdft");
@@ -232,8 +235,10 @@ TEST_F(MailLayer, AnAttachmentPathThatNamesNoFileSendsWithoutAttachment) {
     EXPECT_EQ(p.attachments[0].bytes, (std::vector<uint8_t>{'C', 'V', 'D', 'F', 0, 1, 2}));
 
     // A recipient that could break a header or an argument vector is refused.
-    EXPECT_FALSE(SendMail("a@example.com\r\nBcc: b@example.com", "x", "y", nullptr));
-    EXPECT_FALSE(SendMail("--help@example.com", "x", "y", nullptr));
+    EXPECT_FALSE(SendMail("a@example.com\r\nBcc: b@example.com", "x", "y", nullptr).Ok());
+    Result refused = SendMail("--help@example.com", "x", "y", nullptr);
+    EXPECT_EQ(refused.code, kResultFailed);
+    EXPECT_EQ(refused.text, "the recipient address cannot be used");
 }
 
 TEST_F(MailLayer, TheDesktopComposerGetsEachMessageInAFolderOfItsOwn) {
@@ -243,8 +248,8 @@ TEST_F(MailLayer, TheDesktopComposerGetsEachMessageInAFolderOfItsOwn) {
                               dir_ + "calls/$n\"\n");
     ::mkdir((dir_ + "calls").c_str(), 0755);
     ASSERT_TRUE(StartMail(Config("Transport = desktop\nComposer = " + composer)));
-    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve", {1, 1, 1})));
-    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch response from Eve", {2, 2})));
+    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch challenge from Eve", {1, 1, 1})).Ok());
+    ASSERT_TRUE(SendMail(Mail("Corvane Tiltmatch response from Eve", {2, 2})).Ok());
 
     std::vector<std::string> attached;
     for (const char* call : {"0", "1"}) {
@@ -269,7 +274,7 @@ TEST_F(MailLayer, TheDesktopComposerGetsEachMessageInAFolderOfItsOwn) {
 
     // A composer that fails is a failed send.
     WriteScript(composer, "exit 3\n");
-    EXPECT_FALSE(SendMail(Mail("x")));
+    EXPECT_FALSE(SendMail(Mail("x")).Ok());
 }
 
 TEST_F(MailLayer, SmtpDeliversOneRecipientAndNoInjectedHeader) {
@@ -280,7 +285,7 @@ TEST_F(MailLayer, SmtpDeliversOneRecipientAndNoInjectedHeader) {
     ASSERT_TRUE(StartMail(Config("Transport = smtp\nSmtpUrl = " + server.Url())));
     OutgoingMail m = Mail("Corvane Tiltmatch challenge from Eve\r\nBcc: victim@example.com");
     m.tag.fromName = "Eve\r\nCc: other@example.com";
-    ASSERT_TRUE(SendMail(m));
+    ASSERT_TRUE(SendMail(m).Ok());
     server.Stop();
 
     EXPECT_EQ(cvtest::ReadFile(inbox + "1.env"),
@@ -314,16 +319,16 @@ TEST_F(MailLayer, ThePasswordComesFromAPrivateFileOrTheEnvironmentAndIsNeverWrit
 
     // A login never goes out in the clear by default: this server offers no TLS.
     ASSERT_TRUE(StartMail(Config(base + "SmtpPasswordFile = " + passwordFile)));
-    EXPECT_FALSE(SendMail(Mail("refused")));
+    EXPECT_FALSE(SendMail(Mail("refused")).Ok());
     StopMail();
 
     ASSERT_TRUE(StartMail(Config(base + "SmtpRequireTls = 0\nSmtpPasswordFile = " + passwordFile)));
-    EXPECT_TRUE(SendMail(Mail("sent")));
+    EXPECT_TRUE(SendMail(Mail("sent")).Ok());
     StopMail();
 
     setenv(kSmtpPasswordEnv, secret.c_str(), 1);
     ASSERT_TRUE(StartMail(Config(base + "SmtpRequireTls = 0")));
-    EXPECT_TRUE(SendMail(Mail("sent again")));
+    EXPECT_TRUE(SendMail(Mail("sent again")).Ok());
     StopMail();
     unsetenv(kSmtpPasswordEnv);
     server.Stop();

@@ -157,7 +157,7 @@ void WriteChallenge(const std::string& path, const std::string& forfeit) {
     c.Forfeit.Set(forfeit);
     auto data = c.Bytes();
     cv::ChunkFile f;
-    auto info = cv::BuildFileInfo(8, "notice", 77, kRival, kLocal);
+    auto info = cv::BuildFileInfo(8, "notice", 77, kRival, kLocal).Bytes();
     f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
     f.AddChunk(cv::kChunkGameData, 1, static_cast<uint32_t>(data.size()), data.data());
     f.AddEndChunk();

@@ -4,18 +4,19 @@
 #include <optional>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
+#include "cvdf/envelope.h"
+#include "cvdf/fixture_bytes.h"
+#include "cvdf/profile_fixtures.h"
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/incoming.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/shell/settings.h"
-#include "cvdf/chunkfile.h"
-#include "records/fixture_bytes.h"
-#include "records/profile_fixtures.h"
-#include "support/run_game.h"
 #include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "game/shell/incoming.h"
+#include "game/shell/settings.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string AsString(const std::vector<uint8_t>& b) {
 
 std::vector<uint8_t> FileInfo(int32_t gameId, int32_t reference, const std::string& player0,
                               const std::string& player1) {
-    std::vector<uint8_t> info(cv::kFileInfoSize, 0);
+    std::vector<uint8_t> info(cv::FileInfo::kSize, 0);
     std::memcpy(info.data(), "CVDF", 5);
     cv::PutS32(info, 5, gameId);
     cv::PutText(info, 9, 64, "Corvane Tiltmatch!");
@@ -121,17 +122,19 @@ protected:
     int Read(const std::vector<ChunkEntry>& chunks, std::string* messages = nullptr) {
         WriteChunkFile(File(), chunks);
         ::testing::internal::CaptureStderr();
-        int code = cv::ReadIncomingFile(File());
+        cv::Result r = cv::ReadIncomingFile(File());
         std::string err = ::testing::internal::GetCapturedStderr();
         if (messages) *messages = err;
-        return code;
+        reason_ = r.text;
+        return r.code;
     }
     std::string dir_;
+    std::string reason_;  // the text of the last read's result
 };
 
 TEST_F(IncomingTest, NoFileUsesTheDefaultBanner) {
     WriteProfiles();
-    EXPECT_EQ(cv::ReadIncomingFile(""), 0);
+    EXPECT_EQ(cv::ReadIncomingFile("").code, 0);
     const cv::MatchContext& m = cv::Match();
     EXPECT_EQ(m.GameDataType, 0);
     ASSERT_NE(m.Turn, nullptr);
@@ -143,7 +146,7 @@ TEST_F(IncomingTest, NoFileUsesTheDefaultBanner) {
 
 TEST_F(IncomingTest, MissingDefaultBannerWritesAnEmptyAdvert) {
     std::remove((dir_ + "base/gfx/banner/default.mng").c_str());
-    EXPECT_EQ(cv::ReadIncomingFile(""), 0);
+    EXPECT_EQ(cv::ReadIncomingFile("").code, 0);
     EXPECT_TRUE(cvtest::FileExists(dir_ + "user/gfx/banner/advert.mng"));
     EXPECT_EQ(Advert(), "");
 }
@@ -299,6 +302,8 @@ TEST_F(IncomingTest, RefusalResetsTheMatchContext) {
     EXPECT_NE(err.find("[Load Error] Invalid or non-existent game data in CVDF file."),
               std::string::npos)
         << err;
+    // The result names the file and the refusal.
+    EXPECT_EQ(reason_, File() + ": Invalid or non-existent game data in CVDF file.");
     const cv::MatchContext& m = cv::Match();
     EXPECT_EQ(m.GameDataType, 0);
     EXPECT_EQ(m.GameReference, 0);

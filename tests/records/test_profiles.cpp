@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/fixture_bytes.h"
+#include "cvdf/profile_fixtures.h"
+#include "cvdf/records.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_paths.h"
-#include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "records/fixture_bytes.h"
-#include "records/profile_fixtures.h"
-#include "support/run_game.h"
 #include "game/match/match_context.h"
+#include "game/match/profiles.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -48,6 +48,12 @@ protected:
         cvtest::WriteFile(Path(), AsString(bytes));
     }
     std::string Read() const { return cvtest::ReadFile(Path()); }
+    // The profiles a successful save wrote; -1 for a failed one.
+    static int Save() {
+        cv::Result r = cv::SaveProfiles("profiles.cfg");
+        EXPECT_TRUE(r.Ok()) << r.text;
+        return r.Ok() ? Profiles().Count : -1;
+    }
     Profile& Add(int slot, const std::string& email) {
         auto p = std::make_unique<Profile>(Profile::NewDefault());
         p->Email.Set(email);
@@ -88,14 +94,14 @@ TEST_F(ProfileStoreTest, FileRoundTripsByteForByte) {
     EXPECT_EQ(one.Counters[2], 0xffffffffu);
     EXPECT_EQ(one.BuddyList, "x@y.example");
     EXPECT_EQ(one.CryList, "Have at thee!");
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 2);
+    ASSERT_EQ(Save(), 2);
     EXPECT_EQ(Read(), AsString(bytes));
 }
 
 TEST_F(ProfileStoreTest, NewProfileDefaults) {
     Profile& p = Add(0, "Two@B.example");
     p.Alias.Set("Two");
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 1);
+    ASSERT_EQ(Save(), 1);
     EXPECT_EQ(Read(), AsString(Fixture("01000000 00000000 " + rectest::ProfileTwoFixture())));
 }
 
@@ -103,7 +109,7 @@ TEST_F(ProfileStoreTest, ListsAtTheirLengthLimit) {
     Profile& p = Add(0, "long@lists.example");
     p.BuddyList = std::string(cv::kMaxListLength, 'b');
     p.CryList = std::string(cv::kMaxListLength, 'c');
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 1);
+    ASSERT_EQ(Save(), 1);
     std::string file = Read();
     ASSERT_EQ(file.size(), 8u + 740 + 2 * (2 + 65535 + 1));
     EXPECT_EQ(file.substr(748, 2), "\xff\xff");
@@ -112,7 +118,7 @@ TEST_F(ProfileStoreTest, ListsAtTheirLengthLimit) {
     ASSERT_EQ(cv::LoadProfiles("profiles.cfg"), 1);
     EXPECT_EQ(Profiles().Slots[0]->BuddyList.size(), cv::kMaxListLength);
     EXPECT_EQ(Profiles().Slots[0]->CryList, std::string(cv::kMaxListLength, 'c'));
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 1);
+    ASSERT_EQ(Save(), 1);
     EXPECT_EQ(Read(), file);
     // Full: one more buddy would pass the limit.
     EXPECT_FALSE(cv::AddBuddy("x"));
@@ -123,7 +129,7 @@ TEST_F(ProfileStoreTest, SlotsOneAndThreeSaveAsTwoProfiles) {
     Add(1, "one@x.example");
     Add(3, "three@x.example");
     cv::SelectProfile(1);
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 2);
+    ASSERT_EQ(Save(), 2);
     std::string file = Read();
     EXPECT_EQ(file.substr(0, 8), std::string("\x02\0\0\0\0\0\0\0", 8));
     ASSERT_EQ(cv::LoadProfiles("profiles.cfg"), 2);
@@ -193,12 +199,12 @@ TEST_F(ProfileStoreTest, MalformedHeadersGiveAnEmptyStore) {
 
 TEST_F(ProfileStoreTest, SavingAnEmptyStoreRemovesTheFile) {
     Add(2, "only@x.example");
-    ASSERT_EQ(cv::SaveProfiles("profiles.cfg"), 1);
+    ASSERT_EQ(Save(), 1);
     ASSERT_TRUE(cvtest::FileExists(Path()));
     cv::FreeProfiles();
-    EXPECT_EQ(cv::SaveProfiles("profiles.cfg"), 0);
+    EXPECT_EQ(Save(), 0);
     EXPECT_FALSE(cvtest::FileExists(Path()));
-    EXPECT_EQ(cv::SaveProfiles("profiles.cfg"), 0);  // and again, with nothing to remove
+    EXPECT_EQ(Save(), 0);  // and again, with nothing to remove
 }
 
 // A file that exists but fails to load is not thrown away by a save of the unchanged store.
@@ -206,7 +212,9 @@ TEST_F(ProfileStoreTest, FailedLoadIsNotOverwrittenUntilTheStoreChanges) {
     auto damaged = Fixture("07000000 00000000 " + rectest::ProfileTwoFixture());
     Write(damaged);
     EXPECT_EQ(cv::LoadProfiles("profiles.cfg"), 0);
-    EXPECT_EQ(cv::SaveProfiles("profiles.cfg"), 0);
+    cv::Result kept = cv::SaveProfiles("profiles.cfg");
+    EXPECT_TRUE(kept.Ok());
+    EXPECT_NE(kept.text.find(Path() + " failed to load"), std::string::npos) << kept.text;
     EXPECT_EQ(Read(), AsString(damaged));
 
     // A partly read file: its whole profiles are kept, and the file too while nothing changes.
@@ -214,12 +222,12 @@ TEST_F(ProfileStoreTest, FailedLoadIsNotOverwrittenUntilTheStoreChanges) {
     auto cutFile = std::vector<uint8_t>(good.begin(), good.end() - 3);
     Write(cutFile);
     EXPECT_EQ(cv::LoadProfiles("profiles.cfg"), 1);
-    EXPECT_EQ(cv::SaveProfiles("profiles.cfg"), 0);
+    EXPECT_TRUE(cv::SaveProfiles("profiles.cfg").Ok());
     EXPECT_EQ(Read(), AsString(cutFile));
 
     // Once the player changes something, the store is his and is saved.
     EXPECT_TRUE(cv::AddBuddy("new@friend.example"));
-    EXPECT_EQ(cv::SaveProfiles("profiles.cfg"), 1);
+    EXPECT_EQ(Save(), 1);
     EXPECT_EQ(cv::LoadProfiles("profiles.cfg"), 1);
     EXPECT_EQ(Profiles().Slots[0]->BuddyList, "x@y.example\n new@friend.example");
 }
@@ -300,12 +308,24 @@ std::vector<uint8_t> EquipmentUpdate(uint8_t character, uint8_t level) {
     return d;
 }
 
+cv::EquipmentUpdate AsEquipment(const std::vector<uint8_t>& bytes) {
+    cv::EquipmentUpdate u;
+    EXPECT_TRUE(u.Parse(bytes));
+    return u;
+}
+
+cv::ProfileConfirmation AsConfirmation(const std::vector<uint8_t>& bytes) {
+    cv::ProfileConfirmation c;
+    EXPECT_TRUE(c.Parse(bytes));
+    return c;
+}
+
 TEST_F(ProfileStoreTest, ApplyEquipmentFlipsAnEmptySelectedSlot) {
     Profile& p = Add(1, "k@x.example");
     p.SelectedSlot = {0, 1, 1, 0};
     auto update = EquipmentUpdate(4, 6);
-    ASSERT_EQ(update.size(), cv::kEquipmentUpdateSize);
-    ASSERT_TRUE(cv::ApplyEquipment(update, 1));
+    ASSERT_EQ(update.size(), cv::EquipmentUpdate::kSize);
+    ASSERT_TRUE(cv::ApplyEquipment(AsEquipment(update), 1));
     EXPECT_EQ(p.SelectedSlot[cv::kLance], 1);   // slot 0 now empty: flipped
     EXPECT_EQ(p.SelectedSlot[cv::kShield], 1);  // slot 1 filled: kept
     EXPECT_EQ(p.SelectedSlot[cv::kArmour], 0);  // slot 1 now empty: flipped
@@ -324,16 +344,16 @@ TEST_F(ProfileStoreTest, ApplyEquipmentFlipsAnEmptySelectedSlot) {
 
     // Too short, or an empty slot: nothing changes.
     update.pop_back();
-    EXPECT_FALSE(cv::ApplyEquipment(update, 1));
-    EXPECT_FALSE(cv::ApplyEquipment(EquipmentUpdate(1, 1), 0));
-    EXPECT_FALSE(cv::ApplyEquipment(EquipmentUpdate(1, 1), 4));
+    EXPECT_FALSE(cv::EquipmentUpdate().Parse(update));
+    EXPECT_FALSE(cv::ApplyEquipment(AsEquipment(EquipmentUpdate(1, 1)), 0));
+    EXPECT_FALSE(cv::ApplyEquipment(AsEquipment(EquipmentUpdate(1, 1)), 4));
     EXPECT_EQ(p.Level, 6);
 }
 
 TEST_F(ProfileStoreTest, ApplyEquipmentCutsItemNames) {
     Profile& p = Add(0, "k@x.example");
-    std::vector<uint8_t> update(cv::kEquipmentUpdateSize, 'N');  // names with no terminator
-    ASSERT_TRUE(cv::ApplyEquipment(update, 0));
+    std::vector<uint8_t> update(cv::EquipmentUpdate::kSize, 'N');  // names with no terminator
+    ASSERT_TRUE(cv::ApplyEquipment(AsEquipment(update), 0));
     EXPECT_EQ(p.Equipment[0][0].Name.Length(), 63u);
     EXPECT_EQ(p.Equipment[3][1].Name.Length(), 63u);
 }
@@ -351,8 +371,8 @@ TEST_F(ProfileStoreTest, ApplyConfirmationKeepsTheLargerCounters) {
     Profile& p = Add(2, "k@x.example");
     p.Counters = {10, 0x80000000u, 7};
     auto conf = Confirmation("Sir Lancelot", 5, 0x90000000u, 8, 3);
-    ASSERT_EQ(conf.size(), cv::kConfirmationSize);
-    ASSERT_TRUE(cv::ApplyConfirmation(conf, 2));
+    ASSERT_EQ(conf.size(), cv::ProfileConfirmation::kSize);
+    ASSERT_TRUE(cv::ApplyConfirmation(AsConfirmation(conf), 2));
     EXPECT_EQ(p.Counters[0], 10u);          // smaller received: kept
     EXPECT_EQ(p.Counters[1], 0x90000000u);  // compared unsigned
     EXPECT_EQ(p.Counters[2], 8u);
@@ -361,13 +381,14 @@ TEST_F(ProfileStoreTest, ApplyConfirmationKeepsTheLargerCounters) {
     EXPECT_EQ(Profiles().ChallengesQueued, 3);
 
     // A 21-character alias without terminator is cut inside its field.
-    ASSERT_TRUE(cv::ApplyConfirmation(Confirmation(std::string(21, 'A'), 0, 0, 0, -1), 2));
+    ASSERT_TRUE(
+        cv::ApplyConfirmation(AsConfirmation(Confirmation(std::string(21, 'A'), 0, 0, 0, -1)), 2));
     EXPECT_EQ(p.Alias.View(), std::string(20, 'A'));
     EXPECT_EQ(Profiles().ChallengesQueued, -1);
 
     conf.pop_back();
-    EXPECT_FALSE(cv::ApplyConfirmation(conf, 2));
-    EXPECT_FALSE(cv::ApplyConfirmation(Confirmation("x", 1, 1, 1, 1), 1));
+    EXPECT_FALSE(cv::ProfileConfirmation().Parse(conf));
+    EXPECT_FALSE(cv::ApplyConfirmation(AsConfirmation(Confirmation("x", 1, 1, 1, 1)), 1));
     EXPECT_EQ(Profiles().ChallengesQueued, -1);
 }
 
@@ -410,9 +431,11 @@ TEST_P(SaveInterruptTest, FailureKeepsTheOldFile) {
     ASSERT_TRUE(cv::AddBuddy("changed@x.example"));
     cv::SaveStage at = GetParam();
     cv::SetProfilesSaveHook([at](cv::SaveStage s) { return s != at; });
-    int written = cv::SaveProfiles("profiles.cfg");
+    cv::Result saved = cv::SaveProfiles("profiles.cfg");
     bool renamed = at == cv::SaveStage::Renamed;
-    EXPECT_EQ(written, 0);
+    EXPECT_EQ(saved.code, cv::kResultFailed);
+    EXPECT_NE(saved.text.find("couldn't save profiles to " + Path()), std::string::npos)
+        << saved.text;
     cv::SetProfilesSaveHook(nullptr);
     std::string now = Read();
     if (renamed) {
@@ -476,7 +499,12 @@ TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldFile) {
         if (::access(dir_.c_str(), W_OK) == 0) _exit(11);  // the folder is not read-only to us
         if (cv::LoadProfiles("profiles.cfg") != 2) _exit(12);
         cv::AddBuddy("changed@x.example");
-        _exit(cv::SaveProfiles("profiles.cfg") == 0 ? 0 : 13);
+        cv::Result saved = cv::SaveProfiles("profiles.cfg");
+        // The failure names the file and the cause.
+        if (saved.Ok() || saved.text.find(Path()) == std::string::npos ||
+            saved.text.find("Permission denied") == std::string::npos)
+            _exit(13);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -158,7 +158,7 @@ TEST(ItemCatalogue, RefusesMalformedRowsNamingTheLine) {
         EXPECT_EQ(*err, c.error);
     }
     EXPECT_EQ(*LoadItemCatalogue("/nonexistent/catalogue.txt", cat),
-              "cannot read /nonexistent/catalogue.txt");
+              "cannot read /nonexistent/catalogue.txt: No such file or directory");
 }
 
 TEST(Progression, LevelsTokensAndOffers) {

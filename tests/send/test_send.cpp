@@ -53,7 +53,7 @@ std::vector<uint8_t> Vec(const std::array<uint8_t, N>& a) {
 void WriteReceived(const std::string& path, const std::string& player0, const std::string& player1,
                    const std::vector<uint8_t>& gameData) {
     cv::ChunkFile f;
-    auto info = cv::BuildFileInfo(kNormalGame, "notice", kReference, player0, player1);
+    auto info = cv::BuildFileInfo(kNormalGame, "notice", kReference, player0, player1).Bytes();
     f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
     f.AddChunk(cv::kChunkGameData, 1, static_cast<uint32_t>(gameData.size()), gameData.data());
     f.AddEndChunk();
@@ -208,9 +208,9 @@ TEST(Send, AResponseReachesTheSchedulerAndANewChallengeStartsClean) {
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 6, 2, 255}));
     const cv::Chunk* info = file.FindChunk(cv::kChunkFileInfo);
     ASSERT_TRUE(info && info->HasData());
-    EXPECT_EQ(cv::GetS32(info->Bytes(), cv::kInfoGameReference), kReference);
-    EXPECT_EQ(cv::GetText(info->Bytes(), cv::kInfoPlayer0, 64), kRival);
-    EXPECT_EQ(cv::GetText(info->Bytes(), cv::kInfoPlayer1, 64), kLocal);
+    EXPECT_EQ(cv::GetS32(info->Bytes(), cv::FileInfo::kReferenceOffset), kReference);
+    EXPECT_EQ(cv::GetText(info->Bytes(), cv::FileInfo::kPlayer0Offset, 64), kRival);
+    EXPECT_EQ(cv::GetText(info->Bytes(), cv::FileInfo::kPlayer1Offset, 64), kLocal);
     cv::TurnRecord expected;
     expected.Type = cv::kGameResponse;
     expected.Character = LocalProfile().Character;
@@ -220,7 +220,7 @@ TEST(Send, AResponseReachesTheSchedulerAndANewChallengeStartsClean) {
     EXPECT_EQ(Vec(expected.Bytes()), turn->data);
     const cv::Chunk* sender = file.FindChunk(cv::kChunkSender);
     ASSERT_TRUE(sender && sender->HasData());
-    EXPECT_EQ(Vec(cv::BuildSenderRecord(LocalProfile())), sender->data);
+    EXPECT_EQ(Vec(cv::BuildSenderRecord(LocalProfile()).Bytes()), sender->data);
 
     // The kept copy, named by time, kind and reference.
     std::vector<std::string> kept = mailtest::ListFolder(run.sent);

@@ -215,35 +215,6 @@ TEST_F(Sound, LoadingASetTwiceLoadsEachSampleOnce) {
     EXPECT_EQ(audio.GetSampleVolume(), 128);
 }
 
-TEST_F(Sound, VolumeStepsOfTheSoundSettings) {
-    cv::AudioManager audio;
-    ASSERT_EQ(audio.Init(), cv::DS_OK);
-    ASSERT_TRUE(audio.AddSample(Entry("thunder.wav", ConstantWav(100, 22050))));
-    cv::Sample* thunder = audio.FindSample(cv::kTestSampleName);
-    audio.SetSampleVolume(240);
-    audio.ResetVolumeSteps();
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Sample), 15);
-    audio.StepVolume(cv::VolumeKind::Sample, 1);
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Sample), 16);
-    EXPECT_EQ(audio.GetSampleVolume(), 240);  // 256 is refused
-    EXPECT_TRUE(thunder->IsPlaying());
-    audio.StepVolume(cv::VolumeKind::Sample, 1);
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Sample), 16);
-    EXPECT_EQ(audio.VoiceCount(), 2);  // at the top the test sample is not stopped first
-    audio.StepVolume(cv::VolumeKind::Sample, -1);
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Sample), 15);
-    EXPECT_EQ(audio.VoiceCount(), 1);
-    for (int i = 0; i < 20; ++i) audio.StepVolume(cv::VolumeKind::Sample, -1);
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Sample), 0);
-    EXPECT_EQ(audio.GetSampleVolume(), 0);
-    EXPECT_TRUE(thunder->IsPlaying());  // still plays at step 0
-
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Music), 8);
-    audio.StepVolume(cv::VolumeKind::Music, 7);
-    EXPECT_EQ(audio.VolumeStep(cv::VolumeKind::Music), 9);
-    EXPECT_EQ(audio.GetMusicVolume(), 128);  // the sound settings move the music
-}
-
 class Music : public HeadlessAudio {
 protected:
     void SetUp() override {

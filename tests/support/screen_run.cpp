@@ -40,11 +40,11 @@ Received File(int32_t gameId, const std::string& player0, const std::string& pla
 
 bool WriteReceived(const std::string& path, const Received& r) {
     cv::ChunkFile f;
-    auto info = cv::BuildFileInfo(r.gameId, "notice", 77, r.player0, r.player1);
+    auto info = cv::BuildFileInfo(r.gameId, "notice", 77, r.player0, r.player1).Bytes();
     f.AddChunk(cv::kChunkFileInfo, 1, static_cast<uint32_t>(info.size()), info.data());
     f.AddChunk(cv::kChunkGameData, 1, static_cast<uint32_t>(r.gameData.size()), r.gameData.data());
     if (r.queued) {
-        std::vector<uint8_t> conf(cv::kConfirmationSize, 0);
+        std::vector<uint8_t> conf(cv::ProfileConfirmation::kSize, 0);
         cv::PutText(conf, 0, 21, "Sir Here");
         cv::PutS32(conf, 33, *r.queued);
         f.AddChunk(cv::kChunkProfileConfirmation, 1, static_cast<uint32_t>(conf.size()),

@@ -134,6 +134,10 @@ TEST(Titles, RevisitSkipsClickToStartAndKeepsTheFileMatched) {
     EXPECT_TRUE(Active(second, "buttonOne"));  // no click-to-start on the second visit
     EXPECT_NE(second.find("state: 1 -> 2"), std::string::npos);
     EXPECT_EQ(LocalIndex(run.log), 1);
+    // The intro's match tune (played once) gives way to the titles' own looping one.
+    const size_t intro = run.log.find("Loading XM track music\\menu2001.xm");
+    ASSERT_NE(intro, std::string::npos);
+    EXPECT_NE(run.log.find("Loading XM track music\\jolly4_1.xm", intro), std::string::npos);
 }
 
 TEST(Titles, QueuedChallengesShowOnlyForAPositiveCount) {

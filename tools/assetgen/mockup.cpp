@@ -12,6 +12,7 @@
 #include "assetgen/palette.h"
 #include "assetgen/sheet.h"
 #include "cvutil/cvu_png.h"
+#include "cvutil/cvu_text.h"
 #include "cvutil/cvu_token.h"
 
 namespace cv::assetgen {
@@ -92,8 +93,8 @@ void Blit(RgbImage& dst, const Texture& t, int frame, int cx, int cy, bool mirro
         }
 }
 
-const MockFont& FontByName(const Data& d, std::string n) {
-    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+const MockFont& FontByName(const Data& d, std::string_view name) {
+    const std::string n = ToUpper(name);
     const char* key = "yellow16";
     if (n == "BIG" || n == "32")
         key = "fontblu";
@@ -135,10 +136,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
     bool haveLabel = false;
     bool skip = false;
     Label label{0, 0, 1, "", "SMALL"};
-    auto upper = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
+    auto upper = [](std::string_view s) { return ToUpper(s); };
     while (ReadToken(text, w, false, pos)) {
         std::string u = upper(w);
         if (inText) {
@@ -206,8 +204,7 @@ bool LayOutGui(const std::string& path, const Data& d, RgbImage& img, std::vecto
         }
     }
     for (auto it = pics.rbegin(); it != pics.rend(); ++it) {
-        std::string n = it->tex;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string n = ToLower(it->tex);
         auto t = d.tex.find(n);
         if (t == d.tex.end()) {
             std::fprintf(stderr, "mockup: %s: no texture %s\n", path.c_str(), it->tex.c_str());

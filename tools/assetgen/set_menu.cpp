@@ -282,6 +282,119 @@ Texture VolumeStep() {
     return {"volumestep", StackFrames(frames), 4};
 }
 
+// The credits' picture, 700 x 200 over the sunset: a knight at rest on a knoll, his
+// lance upright with its pennant, and a pavilion beside him, all in silhouette against
+// the sky. The right half stays clear for the rolling lines.
+Texture CreditsPicture() {
+    const int w = 700, h = 200;
+    const uint32_t shade = 0x2A1022, rim = 0x8A3A20;
+    Canvas c(w, h);
+    cairo_t* cr = c.cr();
+    // The knoll.
+    cairo_move_to(cr, 0, h);
+    cairo_line_to(cr, 0, 168);
+    cairo_curve_to(cr, 80, 150, 200, 148, 290, 164);
+    cairo_curve_to(cr, 320, 170, 340, 184, 350, h);
+    cairo_close_path(cr);
+    SetRgb(cr, shade);
+    cairo_fill(cr);
+    // The horse, standing to the right.
+    const double bx = 130, by = 118;  // middle of the barrel
+    cairo_save(cr);
+    cairo_translate(cr, bx, by);
+    cairo_scale(cr, 34, 15);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    // Neck and head.
+    cairo_move_to(cr, bx + 20, by - 10);
+    cairo_curve_to(cr, bx + 30, by - 30, bx + 38, by - 40, bx + 44, by - 44);
+    cairo_line_to(cr, bx + 62, by - 28);
+    cairo_line_to(cr, bx + 58, by - 22);
+    cairo_line_to(cr, bx + 44, by - 28);
+    cairo_curve_to(cr, bx + 40, by - 14, bx + 36, by - 2, bx + 30, by + 6);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // Ears.
+    cairo_move_to(cr, bx + 42, by - 44);
+    cairo_line_to(cr, bx + 45, by - 52);
+    cairo_line_to(cr, bx + 48, by - 42);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // Legs, one slightly forward.
+    const double legs[4][2] = {{-26, -2}, {-18, 2}, {18, 4}, {26, -3}};
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const auto& l : legs) {
+        cairo_move_to(cr, bx + l[0], by + 8);
+        cairo_line_to(cr, bx + l[0] + l[1], 156);
+    }
+    cairo_stroke(cr);
+    // Tail.
+    cairo_set_line_width(cr, 4);
+    cairo_move_to(cr, bx - 32, by - 6);
+    cairo_curve_to(cr, bx - 46, by, bx - 46, by + 18, bx - 42, by + 30);
+    cairo_stroke(cr);
+    // The rider: trunk, great helm, shield.
+    cairo_rectangle(cr, bx - 6, by - 42, 16, 34);
+    cairo_fill(cr);
+    RoundedRect(cr, bx - 6, by - 58, 16, 18, 3);
+    cairo_fill(cr);
+    cairo_move_to(cr, bx + 6, by - 36);
+    cairo_line_to(cr, bx + 24, by - 36);
+    cairo_curve_to(cr, bx + 24, by - 18, bx + 18, by - 10, bx + 15, by - 6);
+    cairo_curve_to(cr, bx + 10, by - 10, bx + 6, by - 18, bx + 6, by - 36);
+    cairo_fill(cr);
+    // Leg in the stirrup.
+    cairo_set_line_width(cr, 6);
+    cairo_move_to(cr, bx + 2, by - 10);
+    cairo_line_to(cr, bx + 6, by + 16);
+    cairo_stroke(cr);
+    // The lance, upright, and its pennant in the evening wind.
+    const double lx = bx - 14;
+    cairo_set_line_width(cr, 4);
+    cairo_move_to(cr, lx, by + 6);
+    cairo_line_to(cr, lx, 12);
+    cairo_stroke(cr);
+    cairo_move_to(cr, lx, 14);
+    cairo_curve_to(cr, lx - 14, 16, lx - 26, 10, lx - 44, 20);
+    cairo_line_to(cr, lx - 30, 24);
+    cairo_line_to(cr, lx - 44, 30);
+    cairo_curve_to(cr, lx - 26, 24, lx - 14, 30, lx, 32);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // The pavilion: a peaked tent with its scalloped valance and a flag.
+    const double tx = 262, ty = 168;
+    cairo_move_to(cr, tx - 38, ty);
+    cairo_line_to(cr, tx - 34, ty - 40);
+    cairo_line_to(cr, tx, ty - 70);
+    cairo_line_to(cr, tx + 34, ty - 40);
+    cairo_line_to(cr, tx + 38, ty);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    for (int i = 0; i < 6; ++i) {
+        cairo_arc(cr, tx - 30 + i * 12, ty - 40, 6, 0, M_PI);
+        cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, tx, ty - 70);
+    cairo_line_to(cr, tx, ty - 90);
+    cairo_stroke(cr);
+    cairo_move_to(cr, tx, ty - 90);
+    cairo_line_to(cr, tx - 16, ty - 85);
+    cairo_line_to(cr, tx, ty - 80);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // The tent's door, lit from within.
+    cairo_move_to(cr, tx - 8, ty);
+    cairo_line_to(cr, tx, ty - 26);
+    cairo_line_to(cr, tx + 8, ty);
+    cairo_close_path(cr);
+    SetRgb(cr, rim);
+    cairo_fill(cr);
+    return {"credits", c.Keyed(shade), 1};
+}
+
 Texture Herald(const std::string& srcDir, const char* name, int w, int h) {
     Canvas c(w, h);
     DrawSvg(c, srcDir + "/svg/herald.svg", 0, 0, w, h);
@@ -310,6 +423,9 @@ TextureList MakeMenuSet(const std::string& srcDir) {
     out.push_back(Herald(srcDir, "mrzenstand", 80, 140));
     out.push_back(Herald(srcDir, "mrzensmall", 56, 98));
     out.push_back(VolumeStep());
+    // The frame the sound page's sixteen steps sit in: 16 pixels a step and 5 each side.
+    out.push_back(MakePlate("volumeframe", 264, 24, kNavy, kGold));
+    out.push_back(CreditsPicture());
     AddEquipmentArt(out);
     return out;
 }

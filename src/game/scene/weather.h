@@ -86,7 +86,6 @@ public:
     void SetLayerSpeed(float vx);
 
     uint32_t Flags() const { return flags_; }
-    int Hour() const { return hour_; }
     int Period() const { return period_; }
     int Palette() const { return palette_; }
     float Wind() const { return wind_; }

@@ -7,6 +7,7 @@
 #include "cvdx/cvdx_gui.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_text.h"
 #include "game/match/match_context.h"
 #include "game/screens/kit/background_send.h"
 #include "game/screens/kit/menu_backdrop.h"
@@ -46,8 +47,8 @@ private:
     Phase phase_ = Phase::Sending;
     uint32_t sendingTicks_ = 0;
     std::array<TextItem*, 3> lines_{};
-    int result_ = kComposeFailed;  // the worker's, read after Collect
-    BackgroundSend send_;          // last: it is joined before the members above go
+    Result result_ = Result::Failure("not sent yet");  // the worker's, read after Collect
+    BackgroundSend send_;  // last: it is joined before the members above go
 };
 
 bool Clicked(const char* name) {
@@ -86,7 +87,7 @@ bool SendScreen::Enter() {
 void SendScreen::StartSend() {
     phase_ = Phase::Sending;
     sendingTicks_ = 0;
-    result_ = kComposeFailed;
+    result_ = Result::Failure("not sent yet");
     ShowPhase();
     LogMessage("send: sending the %s\n", Kind());
     send_.Start([this] { result_ = ComposeAndSend(kComposeTurn); });
@@ -95,15 +96,16 @@ void SendScreen::StartSend() {
 void SendScreen::Finish(bool quietly) {
     MatchContext& m = Match();
     const std::string& copy = LastSentCopy();
-    if (result_ == kComposeOk) {
+    if (result_.Ok()) {
         m.TurnSent = true;
         phase_ = Phase::Sent;
         LogMessage("send: the %s has been sent; copy %s\n", Kind(), copy.c_str());
     } else {
         // The match stays as it was: the player may try again or go back and change it.
         phase_ = Phase::Failed;
-        LogMessage("send: the %s could not be sent%s; copy %s\n", Kind(),
-                   send_.Cancelled() ? " (cancelled)" : "", copy.c_str());
+        LogMessage("send: the %s could not be sent%s: %s; copy %s\n", Kind(),
+                   send_.Cancelled() ? " (cancelled)" : "", Printable(result_.text).c_str(),
+                   copy.c_str());
         if (!quietly && !send_.Cancelled())
             ShowMessageBox("An error has occurred:\nUnable to create the game data file.",
                            Settings().productTitle, platform::MsgButtons::Ok,

@@ -43,6 +43,7 @@ struct Creature {
 };
 
 constexpr const char* kScreen = "titles";
+constexpr const char* kTitlesTrack = "music\\jolly4_1.xm";
 
 class TitlesScreen : public Screen {
 public:
@@ -196,7 +197,9 @@ bool TitlesScreen::Enter() {
     } else {
         LoadScreenGui("brc\\console.brc");
         RefreshScreenBanner();
-        if (!Audio().HasTrack()) Audio().LoadTrack("music\\jolly4_1.xm", true);
+        // The splash's tune plays on; any other (the intro's match tune, loaded once
+        // and not looping) gives way to the titles' own.
+        if (Audio().TrackPath() != kTitlesTrack) Audio().LoadTrack(kTitlesTrack, true);
         Audio().PlayTrack();
     }
 

@@ -9,27 +9,16 @@
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
+#include "game/screens/options_sound.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "osutil/osutil.h"
 #include "platform/platform.h"
 
 namespace cv {
-
-int32_t LeadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t v = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        v = v * 10 + (text[i++] - '0');
-        if (v > INT32_MAX) v = INT32_MAX;  // saturate rather than wrap
-    }
-    return static_cast<int32_t>(negative ? -v : v);
-}
 
 bool IsSafeInstallPath(const std::string& relative) {
     if (relative.empty()) return false;
@@ -121,10 +110,11 @@ bool ActionChangeVolume(const ActionArgs* args) {
     std::string which = args->text;
     // A hand-edited line may end in blanks; they are not part of the word.
     while (!which.empty() && (which.back() == ' ' || which.back() == '\t')) which.pop_back();
-    for (char& c : which) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    which = ToLower(which);
     const int direction = args->number == -1 ? -1 : 1;
-    if (which == "sample") Audio().StepVolume(VolumeKind::Sample, direction);
-    if (which == "music") Audio().StepVolume(VolumeKind::Music, direction);
+    // The steps belong to the sound page; a volume button anywhere else does nothing.
+    if (which == "sample") StepSoundPageVolume(VolumeKind::Sample, direction);
+    if (which == "music") StepSoundPageVolume(VolumeKind::Music, direction);
     return false;
 }
 

@@ -19,9 +19,6 @@ bool ActionChangeVolume(const ActionArgs* args);
 // Installs the handlers above as the GUI's action words.
 void RegisterGameActions();
 
-// Integer value of text: leading blanks, optional sign, decimal digits; 0 when none.
-int32_t LeadingInteger(const std::string& text);
-
 // A path below the base directory: not absolute, no "..", printable characters only.
 bool IsSafeInstallPath(const std::string& relative);
 

@@ -1,14 +1,14 @@
 #include "game/shell/envelope.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "cvdf/chunkfile.h"
+#include "cvdf/message.h"
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_savefile.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
 #include "game/shell/local_herald.h"
@@ -21,19 +21,6 @@ namespace {
 
 constexpr size_t kReadBackMax = 1u << 20;
 
-// The file exactly as it is on disk now, or false when it cannot be read whole.
-bool ReadBack(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.clear();
-    char buf[8192];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        out.insert(out.end(), buf, buf + f.gcount());
-        if (out.size() > kReadBackMax) return false;
-    }
-    return !f.bad();
-}
-
 platform::CalendarTime LocalNow() {
     if (platform::Installed()) return platform::Get().LocalTime();
     std::time_t t = std::time(nullptr);
@@ -45,50 +32,30 @@ platform::CalendarTime LocalNow() {
 
 }  // namespace
 
-std::array<uint8_t, kChatRecordSize> ChatRecord::Bytes() const {
-    std::array<uint8_t, kChatRecordSize> b{};
-    SenderEmail.Serialize(b, 0);
-    RecipientAlias.Serialize(b, 64);
-    Text.Serialize(b, 128);
-    return b;
-}
-
-std::array<uint8_t, kFriendListSize> FriendList::Bytes() const {
-    std::array<uint8_t, kFriendListSize> b{};
-    int32_t count = std::clamp<int32_t>(Count, 0, kMaxFriends);
-    PutS32(b, 0, count);
-    for (int i = 0; i < count; ++i) Addresses[i].Serialize(b, 4 + static_cast<size_t>(i) * 64);
-    return b;
-}
-
-std::array<uint8_t, kFileInfoSize> BuildFileInfo(int32_t gameId, std::string_view notice,
-                                                 int32_t gameReference, std::string_view player0,
-                                                 std::string_view player1) {
-    std::array<uint8_t, kFileInfoSize> b{};
+FileInfo BuildFileInfo(int32_t gameId, std::string_view notice, int32_t gameReference,
+                       std::string_view player0, std::string_view player1) {
     const ProgramSettings& s = Settings();
-    PutText(b, kInfoMagic, 5, "CVDF");
-    PutS32(b, kInfoGameId, gameId);
-    PutText(b, kInfoTitle, 64, s.productTitle);
-    PutText(b, kInfoWebSite, 128, s.webSite);
-    PutText(b, kInfoNotice, 128, notice);
-    PutS32(b, kInfoGameReference, gameReference);
-    PutText(b, kInfoPlayer0, 64, player0);
-    PutText(b, kInfoPlayer1, 64, player1);
-    return b;
+    FileInfo info;
+    info.GameId = gameId;
+    info.Title.Set(s.productTitle);
+    info.WebSite.Set(s.webSite);
+    info.Notice.Set(notice);
+    info.GameReference = gameReference;
+    info.Players[0].Set(player0);
+    info.Players[1].Set(player1);
+    return info;
 }
 
-std::array<uint8_t, kSenderRecordSize> BuildSenderRecord(const Profile& p) {
-    std::array<uint8_t, kSenderRecordSize> b{};
-    if (p.Registered) return b;
-    // The alias field is zero-padded, not terminated: 17 characters fill it.
-    std::string_view alias = p.Alias.View();
-    std::memcpy(b.data(), alias.data(), std::min(alias.size(), kSenderAliasWidth));
-    PutText(b, 17, 64, p.Email.View());
-    PutS32(b, 81, p.Country);
-    PutS32(b, 85, p.AgeGroup);
-    PutS32(b, 89, p.Gender);
-    PutS32(b, 93, p.Character);
-    return b;
+SenderRecord BuildSenderRecord(const Profile& p) {
+    SenderRecord r;
+    if (p.Registered) return r;
+    r.SetAlias(p.Alias.View());
+    r.Email.Set(p.Email.View());
+    r.Country = p.Country;
+    r.AgeGroup = p.AgeGroup;
+    r.Gender = p.Gender;
+    r.Character = p.Character;
+    return r;
 }
 
 std::string MailBody(const std::string& alias) {
@@ -99,15 +66,16 @@ std::string MailBody(const std::string& alias) {
     return "\nCorvane Tiltmatch\nFrom: " + alias + "\n\nCreated: " + when + "\n";
 }
 
-int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) {
+Result ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) {
+    auto fail = [](const std::string& text) {
+        LogMessage("ComposeAndSend: %s\n", text.c_str());
+        return Result::Failure(text, kComposeFailed);
+    };
     const ProgramSettings& s = Settings();
     Profile* profile = CurrentProfile();
-    if (!profile) {
-        LogMessage("ComposeAndSend: no current profile\n");
-        return kComposeFailed;
-    }
+    if (!profile) return fail("no current profile");
     MatchContext& match = Match();
-    ChunkFile file;
+    MessageParts parts;
     std::string subject;
     MailTag tag;
     tag.fromAddress = profile->Email.Str();
@@ -115,10 +83,7 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
 
     switch (kind) {
         case kComposeTurn: {
-            if (!match.Turn) {
-                LogMessage("ComposeAndSend: no turn record to send\n");
-                return kComposeFailed;
-            }
+            if (!match.Turn) return fail("no turn record to send");
             int local = match.LocalIndex == 1 ? 1 : 0;
             match.PlayerNames[local].Set(profile->Email.View());
             // One rule for the texts and the kind of message: only a received challenge
@@ -126,59 +91,46 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
             bool response = match.GameDataType == kGameChallengeNotice;
             match.Turn->Type = response ? kGameResponse : kGameChallenge;
             match.Turn->Character = profile->Character;
-            auto info = BuildFileInfo(s.normalGameId, s.noticeLine, match.GameReference,
-                                      match.PlayerNames[0].View(), match.PlayerNames[1].View());
+            parts.Info = BuildFileInfo(s.normalGameId, s.noticeLine, match.GameReference,
+                                       match.PlayerNames[0].View(), match.PlayerNames[1].View());
             auto turn = match.Turn->Bytes();
-            if (!file.AddChunk(kChunkFileInfo, 1, kFileInfoSize, info.data()) ||
-                !file.AddChunk(kChunkGameData, 1, TurnRecord::kSize, turn.data()))
-                return kComposeFailed;
+            parts.GameData.assign(turn.begin(), turn.end());
             subject =
                 response ? "Corvane Tiltmatch response from " : "Corvane Tiltmatch challenge from ";
             tag.kind = response ? "response" : "challenge";
             tag.gameReference = match.GameReference;
             break;
         }
-        case kComposeChat: {
-            if (!chat) return kComposeFailed;
-            auto info = BuildFileInfo(kChatGameId, chat->Text.View(), 0, chat->SenderEmail.View(),
-                                      chat->RecipientAlias.View());
-            if (!file.AddChunk(kChunkFileInfo, 1, kFileInfoSize, info.data()) ||
-                !file.AddChunk(kChunkGameData, 1, 0, nullptr))
-                return kComposeFailed;
+        case kComposeChat:
+            if (!chat) return fail("no chat message to send");
+            parts.Info = BuildFileInfo(kChatGameId, chat->Text.View(), 0, chat->SenderEmail.View(),
+                                       chat->RecipientAlias.View());
             subject = "Parleygram Message from ";
             tag.kind = "chat";
             break;
-        }
-        case kComposeSendToFriend: {
-            if (!friends) return kComposeFailed;
-            auto info = BuildFileInfo(kSendToFriendGameId, "SendToFriend Request", 0,
-                                      profile->Email.View(), "Send2Friend");
-            auto list = friends->Bytes();
-            if (!file.AddChunk(kChunkFileInfo, 1, kFileInfoSize, info.data()) ||
-                !file.AddChunk(kChunkFriendList, 1, kFriendListSize, list.data()) ||
-                !file.AddChunk(kChunkGameData, 1, 0, nullptr))
-                return kComposeFailed;
+        case kComposeSendToFriend:
+            if (!friends) return fail("no send-to-friend list to send");
+            parts.Info = BuildFileInfo(kSendToFriendGameId, "SendToFriend Request", 0,
+                                       profile->Email.View(), "Send2Friend");
+            parts.Friends = *friends;
             subject = "SendToFriend Request from ";
             tag.kind = "sendtofriend";
             break;
-        }
         default:
-            return kComposeFailed;
+            return fail("unknown message kind " + std::to_string(kind));
     }
-
-    auto sender = BuildSenderRecord(*profile);
-    if (!file.AddChunk(kChunkSender, 1, kSenderRecordSize, sender.data()) || !file.AddEndChunk())
-        return kComposeFailed;
+    parts.Sender = BuildSenderRecord(*profile);
 
     // What is mailed is what is on disk, checked byte for byte: a file that cannot be
     // written or read back whole is not sent.
     std::string path = UserPath(kOutgoingFileName);
-    std::vector<uint8_t> image = file.WriteToVector();
-    std::vector<uint8_t> onDisk;
-    if (file.WriteToFile(path) != 1 || !ReadBack(path, onDisk) || onDisk != image) {
-        LogMessage("ComposeAndSend: %s could not be written and read back whole\n", path.c_str());
-        return kComposeFailed;
-    }
+    std::vector<uint8_t> image = BuildMessage(parts);
+    std::string error;
+    if (!SaveFileAtomically(path, image, nullptr, error))
+        return fail("cannot write " + path + " (" + error + ")");
+    std::optional<std::vector<uint8_t>> onDisk = ReadFileBytes(path, kReadBackMax, &error);
+    if (!onDisk) return fail("cannot read back " + error);
+    if (*onDisk != image) return fail(path + " changed on disk before it was sent");
 
     OutgoingMail mail;
     mail.recipient = s.schedulerAddress;
@@ -187,11 +139,12 @@ int ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friends) 
     mail.hasAttachment = true;
     mail.attachment.fileName = kOutgoingFileName;
     mail.attachment.mediaType = kCvdfMediaType;
-    mail.attachment.bytes = std::move(onDisk);
+    mail.attachment.bytes = std::move(*onDisk);
     mail.tag = tag;
-    if (!SendMail(mail)) return kComposeFailed;
+    Result sent = SendMail(mail);
+    if (!sent.Ok()) return fail("the mail was not sent: " + sent.text);
     WakeLocalHerald();  // in local play the herald takes the mail at once
-    return kComposeOk;
+    return sent;
 }
 
 }  // namespace cv

@@ -19,6 +19,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "game/shell/actions.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/incoming.h"
@@ -129,11 +130,6 @@ ScriptCommandResult ClipboardCommand(const std::string& args) {
     return {};
 }
 
-std::string LowerName(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The element names that the screens look up in each file, from their descriptors; every
 // screen's console carries the banner.
 std::map<std::string, std::vector<std::string>> LookedUpNames() {
@@ -141,7 +137,7 @@ std::map<std::string, std::vector<std::string>> LookedUpNames() {
     for (const ScreenDescriptor* d : AllScreens())
         for (const std::string& file : d->guiFiles) {
             const std::string base =
-                LowerName(std::filesystem::path(NativePath(file)).filename().string());
+                ToLower(std::filesystem::path(NativePath(file)).filename().string());
             if (base == "console.brc") continue;
             auto& list = names[base];
             list.insert(list.end(), d->elements.begin(), d->elements.end());
@@ -156,9 +152,9 @@ std::vector<std::string> InstalledSets(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(BasePath(folder), ec)) {
         const std::filesystem::path& p = entry.path();
         if (entry.is_directory(ec))
-            names.insert(LowerName(p.filename().string()));
-        else if (LowerName(p.extension().string()) == ".cva")
-            names.insert(LowerName(p.stem().string()));
+            names.insert(ToLower(p.filename().string()));
+        else if (ToLower(p.extension().string()) == ".cva")
+            names.insert(ToLower(p.stem().string()));
     }
     return {names.begin(), names.end()};
 }
@@ -243,7 +239,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
         TheGui().LoadText(
             std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), file);
         const std::string base =
-            LowerName(std::filesystem::path(NativePath(file)).filename().string());
+            ToLower(std::filesystem::path(NativePath(file)).filename().string());
         if (auto it = lookedUp.find(base); it != lookedUp.end()) {
             for (const std::string& n : it->second) {
                 if (TheGui().Find(n)) continue;

@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "cvdf/message.h"
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_savefile.h"
+#include "cvutil/cvu_text.h"
+#include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "game/shell/savefile.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
-#include "cvdf/chunkfile.h"
-#include "game/match/match_context.h"
 
 namespace cv {
 namespace {
@@ -31,143 +32,108 @@ void WriteAdvert(std::span<const uint8_t> bytes) {
         LogMessage("Couldn't write %s (%s)\n", path.c_str(), error.c_str());
 }
 
-int Refuse(const char* text) {
+// The message box shows the text as the player knows it; the result names the file too.
+Result Refuse(const std::string& path, const char* text) {
     ShowMessageBox(text, "Load Error");
     // As if no file had been given: nothing of the refused file stays behind.
     Match().ResetAsNoFile();
-    return kIncomingRefused;
+    return Result::Failure(path + ": " + text, kIncomingRefused);
 }
 
 // Chunk 5: the advertiser's link and picture, taken only when both lie whole in the chunk.
-void ApplyBanner(const Chunk* chunk) {
-    if (!chunk || !chunk->HasData()) {
+void ApplyBanner(const std::optional<AdvertBanner>& banner) {
+    if (!banner) {
         UseDefaultBanner();
         return;
     }
-    std::span<const uint8_t> b = chunk->Bytes();
-    if (b.size() < kBannerPictureOffset) {
-        LogMessage("Advert banner chunk too short (%zu bytes); using the default banner\n",
-                   b.size());
-        UseDefaultBanner();
-        return;
-    }
-    auto link = b.subspan(kBannerLinkOffset, kBannerLinkWidth);
-    if (std::find(link.begin(), link.end(), 0) == link.end()) {
-        LogMessage("Advert banner link not terminated; using the default banner\n");
-        UseDefaultBanner();
-        return;
-    }
-    uint32_t length = GetU32(b, kBannerLengthOffset);
-    if (length > b.size() - kBannerPictureOffset) {
-        LogMessage(
-            "Advert banner of %u bytes does not fit its chunk of %zu; using the default banner\n",
-            length, b.size());
-        UseDefaultBanner();
-        return;
-    }
-    if (length == 0) {
+    if (banner->Picture.empty()) {
         LogMessage("Advert banner chunk holds no picture; using the default banner\n");
         UseDefaultBanner();
         return;
     }
-    Settings().bannerLink = GetText(b, kBannerLinkOffset, kBannerLinkWidth);
-    WriteAdvert(b.subspan(kBannerPictureOffset, length));
+    Settings().bannerLink = banner->Link.Str();
+    WriteAdvert(banner->Picture);
 }
 
 // Chunks 3 and 4: the scheduler's copy of the profile the file belongs to.
-void ApplyProfileUpdates(const ChunkFile& file) {
-    const Chunk* confirmation = file.FindChunk(kChunkProfileConfirmation);
-    if (!confirmation || !confirmation->HasData()) return;
+void ApplyProfileUpdates(const MessageParts& parts) {
+    if (!parts.Confirmation) return;
     int slot = FindProfileForFile();
     if (slot < 0) return;
-    if (!ApplyConfirmation(confirmation->Bytes(), slot))
-        LogMessage("Profile confirmation chunk of %u bytes is too short; ignored\n",
-                   confirmation->size);
-    const Chunk* equipment = file.FindChunk(kChunkEquipmentUpdate);
-    if (!equipment || !equipment->HasData()) return;
-    if (!ApplyEquipment(equipment->Bytes(), slot))
-        LogMessage("Equipment update chunk of %u bytes is too short; ignored\n", equipment->size);
+    ApplyConfirmation(*parts.Confirmation, slot);
+    if (parts.Equipment) ApplyEquipment(*parts.Equipment, slot);
 }
 
-int ReadSteps(const std::string& path) {
+Result ReadSteps(const std::string& path) {
     MatchContext& m = Match();
     m.ResetAsNoFile();
     if (path.empty()) {
         UseDefaultBanner();
-        return 0;
+        return Result::Success();
     }
-    ChunkFile file;
-    // Only a regular file is opened: a FIFO would stall start-up, a folder is no file.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || !file.ReadFromFile(path)) {
+    std::string error;
+    auto bytes = ReadFileBytes(path, kMaxIncomingFile, &error);
+    if (!bytes) {
+        LogMessage("Received file: %s\n", Printable(error).c_str());
         UseDefaultBanner();
-        return Refuse("File does not exist or cannot be found.");
+        return Refuse(path, "File does not exist or cannot be found.");
     }
+    ParsedMessage msg = ParseMessage(*bytes);
+    if (msg.InfoStatus == InfoState::Missing) return Refuse(path, "No FILEINFO chunk in CVDF.");
+    if (msg.InfoStatus != InfoState::Ok)
+        return Refuse(path, "File does not appear to be a valid CVDF format.");
 
-    const Chunk* infoChunk = file.FindChunk(kChunkFileInfo);
-    if (!infoChunk || !infoChunk->HasData()) return Refuse("No FILEINFO chunk in CVDF.");
-    std::span<const uint8_t> info = infoChunk->Bytes();
-    if (info.size() < kFileInfoSize || std::memcmp(info.data(), "CVDF", 5) != 0)
-        return Refuse("File does not appear to be a valid CVDF format.");
-
-    int32_t gameId = GetS32(info, kFileInfoGameId);
-    if (gameId == Settings().normalGameId) {
+    const FileInfo& info = msg.Parts.Info;
+    if (info.GameId == Settings().normalGameId) {
         LogMessage("Detected normal Tiltmatch file\n");
         m.IsTournament = 0;
-    } else if (gameId == kTournamentGameId) {
+    } else if (info.GameId == kTournamentGameId) {
         LogMessage("Detected Tiltmatch Tournament file\n");
         m.IsTournament = 1;
     } else {
-        return Refuse("This file is intended for use with a different Corvane game.");
+        return Refuse(path, "This file is intended for use with a different Corvane game.");
     }
-    m.GameReference = GetS32(info, kFileInfoReference);
-    m.PlayerNames[0].Parse(info, kFileInfoPlayer0);
-    m.PlayerNames[1].Parse(info, kFileInfoPlayer1);
+    m.GameReference = info.GameReference;
+    m.PlayerNames = info.Players;
 
-    const Chunk* data = file.FindChunk(kChunkGameData);
-    if (!data || !data->HasData()) return Refuse("Invalid or non-existent game data in CVDF file.");
-    std::span<const uint8_t> game = data->Bytes();
-    uint8_t type = game[0];
-    if (type == kGameChallengeNotice) {
-        auto challenge = std::make_unique<ChallengeRecord>();
-        if (!challenge->Parse(game))
-            return Refuse("Invalid or non-existent game data in CVDF file.");
-        m.Challenge = std::move(challenge);
+    if (msg.GameDataStatus == GameDataState::Missing ||
+        msg.GameDataStatus == GameDataState::TooShort)
+        return Refuse(path, "Invalid or non-existent game data in CVDF file.");
+    if (msg.Challenge) {
+        m.Challenge = std::make_unique<ChallengeRecord>(*msg.Challenge);
         m.Tournament = &m.Challenge->Tournament;
         m.NewTurn();
-    } else if (type == kGameResult) {
-        auto result = std::make_unique<ResultRecord>();
-        if (!result->Parse(game)) return Refuse("Invalid or non-existent game data in CVDF file.");
-        m.Result = std::move(result);
+    } else if (msg.Result) {
+        m.Result = std::make_unique<ResultRecord>(*msg.Result);
         m.Tournament = &m.Result->Tournament;
         m.Turn.reset();  // a result is answered by nothing
     } else {
-        return Refuse("Invalid game type");
+        return Refuse(path, "Invalid game type");
     }
-    m.GameDataType = type;
+    m.GameDataType = msg.GameDataType;
 
-    ApplyProfileUpdates(file);
-    ApplyBanner(file.FindChunk(kChunkAdvertBanner));
-    return 0;
+    for (const std::string& problem : msg.Problems) LogMessage("%s\n", problem.c_str());
+    ApplyProfileUpdates(msg.Parts);
+    ApplyBanner(msg.Parts.Banner);
+    return Result::Success();
 }
 
 }  // namespace
 
 void UseDefaultBanner() {
     Settings().bannerLink = Settings().DefaultBannerLink();
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(BasePath(kDefaultBannerFile), kMaxDefaultBanner, bytes)) bytes.clear();
-    WriteAdvert(bytes);
+    auto bytes = ReadFileBytes(BasePath(kDefaultBannerFile), kMaxDefaultBanner);
+    WriteAdvert(bytes ? *bytes : std::vector<uint8_t>());
 }
 
-int ReadIncomingFile(const std::string& path) {
+Result ReadIncomingFile(const std::string& path) {
     // The store is loaded before anything else: the file's updates apply to it.
     LoadProfiles(kProfilesFile);
-    int code = ReadSteps(path);
+    Result r = ReadSteps(path);
     const MatchContext& m = Match();
-    Trace("incoming: code %i type %i tournament %i reference %i\n", code, m.GameDataType,
+    Trace("incoming: code %i type %i tournament %i reference %i\n", r.code, m.GameDataType,
           m.IsTournament, m.GameReference);
-    return code;
+    return r;
 }
 
 std::string BannerData() {

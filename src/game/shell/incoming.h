@@ -5,33 +5,23 @@
 #include <string>
 #include <string_view>
 
+#include "cvutil/cvu_result.h"
+
 namespace cv {
 
 constexpr int kIncomingRefused = 14;
-
-// FILEINFO record (chunk 1) layout.
-constexpr size_t kFileInfoSize = 462;
-constexpr size_t kFileInfoGameId = 5;
-constexpr size_t kFileInfoReference = 329;
-constexpr size_t kFileInfoPlayer0 = 333;
-constexpr size_t kFileInfoPlayer1 = 397;
-constexpr size_t kPlayerAddressWidth = 64;
-
-// Advert banner chunk (chunk 5) layout.
-constexpr size_t kBannerLinkOffset = 32;
-constexpr size_t kBannerLinkWidth = 128;
-constexpr size_t kBannerLengthOffset = 160;
-constexpr size_t kBannerPictureOffset = 164;
+// Far above any message the scheduler sends (a banner included); a larger file is refused.
+constexpr size_t kMaxIncomingFile = 64u << 20;
 
 constexpr const char* kAdvertBannerFile = "gfx\\banner\\advert.mng";
 constexpr const char* kDefaultBannerFile = "gfx\\banner\\default.mng";
 constexpr const char* kBannerElement = "adBanner";
 
 // Loads the profiles, then reads the received file into the match context and applies
-// the profile updates and the banner it carries. 0 when the file was used or there was
-// none; 14 when it was refused (after a "Load Error" message box), the match context then
-// being as without a file.
-int ReadIncomingFile(const std::string& path);
+// the profile updates and the banner it carries. Code 0 when the file was used or there
+// was none; 14 when it was refused (after a "Load Error" message box), the match context
+// then being as without a file, with a text that names the file and the refusal.
+Result ReadIncomingFile(const std::string& path);
 
 // Banner link = the default link; gfx/banner/default.mng (installation) copied whole to
 // gfx/banner/advert.mng (user directory), or an empty advert.mng when it cannot be read.

@@ -283,8 +283,9 @@ bool OpenNextInboxFile() {
         LogMessage("Local play: opening %s (\"%s\")\n", saved.c_str(),
                    Printable(mail.subject).c_str());
         // What this run changed in the profiles is kept before the file's updates apply.
-        SaveProfiles(kProfilesFile);
-        if (ReadIncomingFile(saved) == 0) return true;
+        if (Result kept = SaveProfiles(kProfilesFile); !kept.Ok())
+            LogMessage("Local play: %s\n", Printable(kept.text).c_str());
+        if (ReadIncomingFile(saved).Ok()) return true;
     }
     return false;
 }

@@ -6,6 +6,9 @@
 #include "game/screens/intro.h"
 #include "game/screens/levelup.h"
 #include "game/screens/opponent.h"
+#include "game/screens/options.h"
+#include "game/screens/options_credits.h"
+#include "game/screens/options_sound.h"
 #include "game/screens/playagain.h"
 #include "game/screens/playback.h"
 #include "game/screens/profile_create.h"
@@ -27,6 +30,9 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &SplashScreenDescriptor(),
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
+        &OptionsScreenDescriptor(),
+        &OptionsSoundScreenDescriptor(),
+        &OptionsCreditsScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
         &EquipmentScreenDescriptor(),

@@ -2,27 +2,26 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_keys.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_png.h"
+#include "cvutil/cvu_text.h"
 #include "game/shell/tiltmatch.h"
 #include "platform/platform_headless.h"
 
 namespace cv {
 namespace {
 
+// Far beyond any script a test or a player writes.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+
 std::map<std::string, ScriptCommandHandler>& Extensions() {
     static std::map<std::string, ScriptCommandHandler> handlers;
     return handlers;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool ParseInt(const std::string& s, long& out) {
@@ -41,7 +40,7 @@ std::vector<std::string> Words(const std::string& s) {
 }
 
 int ButtonIndex(const std::string& w) {
-    std::string l = Lower(w);
+    std::string l = ToLower(w);
     if (l == "left") return 0;
     if (l == "right") return 1;
     return -1;
@@ -66,18 +65,17 @@ int FunctionKeyNumber(int dik) {
 }  // namespace
 
 void RegisterScriptCommand(const std::string& name, ScriptCommandHandler handler) {
-    Extensions()[Lower(name)] = std::move(handler);
+    Extensions()[ToLower(name)] = std::move(handler);
 }
 
 bool ScriptRunner::LoadFile(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot open script " + path;
+    std::string why;
+    auto bytes = ReadFileBytes(path, kMaxScriptBytes, &why);
+    if (!bytes) {
+        error = "cannot open script " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return LoadText(ss.str(), error);
+    return LoadText(std::string(bytes->begin(), bytes->end()), error);
 }
 
 bool ScriptRunner::LoadText(const std::string& text, std::string& error) {
@@ -96,7 +94,7 @@ bool ScriptRunner::LoadText(const std::string& text, std::string& error) {
         size_t b = raw.find_first_of(" \t", a);
         Line line;
         line.number = number;
-        line.command = Lower(raw.substr(a, b == std::string::npos ? std::string::npos : b - a));
+        line.command = ToLower(raw.substr(a, b == std::string::npos ? std::string::npos : b - a));
         if (b != std::string::npos) {
             size_t c = raw.find_first_not_of(" \t", b);
             if (c != std::string::npos) line.args = raw.substr(c);
@@ -245,7 +243,7 @@ bool ScriptRunner::Execute(const Line& line, platform::HeadlessPlatform& headles
         return true;
     }
     if (cmd == "answer") {
-        std::string a = w.size() == 1 ? Lower(w[0]) : std::string();
+        std::string a = w.size() == 1 ? ToLower(w[0]) : std::string();
         platform::MsgResult r;
         if (a == "ok")
             r = platform::MsgResult::Ok;
@@ -276,7 +274,7 @@ bool ScriptRunner::Execute(const Line& line, platform::HeadlessPlatform& headles
         std::vector<Line> extra;
         for (const std::string& text : r.expansion) {
             size_t sp = text.find(' ');
-            extra.push_back(make(Lower(text.substr(0, sp)),
+            extra.push_back(make(ToLower(text.substr(0, sp)),
                                  sp == std::string::npos ? std::string() : text.substr(sp + 1)));
         }
         splice(extra);

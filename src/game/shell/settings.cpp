@@ -9,6 +9,7 @@
 
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "osutil/osutil.h"
 
 namespace cv {
@@ -28,8 +29,7 @@ std::string DefaultSettingsPath() {
 }
 
 bool ParsePixelLayout(const std::string& text, platform::PixelLayout& out) {
-    std::string t = text;
-    std::transform(t.begin(), t.end(), t.begin(), ::toupper);
+    std::string t = ToUpper(text);
     static const struct {
         const char* name;
         platform::PixelLayout layout;

@@ -10,7 +10,6 @@
 namespace cv {
 
 constexpr const char* kSettingsSection = "Corvane Tiltmatch!";
-constexpr int kTournamentGameId = 11;
 // The herald of local play: the address its files and the game's mail name.
 constexpr const char* kLocalHeraldAddress = "herald@localhost";
 constexpr size_t kInstallDirMax = 260;  // with its terminator, as the registry buffer held

@@ -19,6 +19,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "cvutil/cvu_trig.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
@@ -100,7 +101,10 @@ void ShutDown(Started reached) {
         ReleaseLeftScreens();
     }
     if (reached >= Started::Profiles) {
-        SaveProfiles(kProfilesFile);
+        // Profiles that could not be saved are not lost without a word.
+        if (Result saved = SaveProfiles(kProfilesFile); !saved.Ok())
+            ShowMessageBox("Your profiles could not be saved:\n" + saved.text, "Warning",
+                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         FreeProfiles();
     }
     if (reached >= Started::Display) {
@@ -381,8 +385,10 @@ int RunGame(const CommandLine& o) {
         return -4;
     }
 
-    // 10. The received file; in local play the herald resumes what an earlier run left.
-    ReadIncomingFile(o.receivedFile);
+    // 10. The received file (a refusal has been shown to the player; the log keeps why);
+    // in local play the herald resumes what an earlier run left.
+    if (Result incoming = ReadIncomingFile(o.receivedFile); !incoming.Ok())
+        LogMessage("Received file refused: %s\n", Printable(incoming.text).c_str());
     StartLocalHerald();
 
     // 11. The first state.

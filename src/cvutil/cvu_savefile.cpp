@@ -1,4 +1,4 @@
-#include "game/shell/savefile.h"
+#include "cvutil/cvu_savefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,13 +28,14 @@ std::string Reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The new file keeps the old one's permissions; a first file gets the usual ones.
-mode_t ModeFor(const std::string& path) {
+// The new file keeps the old one's permissions; a first file gets the given ones, less
+// the umask.
+mode_t ModeFor(const std::string& path, unsigned newFileMode) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
     mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return static_cast<mode_t>(newFileMode) & ~mask;
 }
 
 // Makes the rename itself durable.
@@ -48,7 +49,7 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 bool SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                        const SaveHook& hook, std::string& error) {
+                        const SaveHook& hook, std::string& error, unsigned newFileMode) {
     auto stop = [&](SaveStage stage) { return hook && !hook(stage); };
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) folder = ".";
@@ -70,7 +71,8 @@ bool SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
     if (stop(SaveStage::HalfWritten)) return fail("interrupted");
     if (!WriteAll(fd, bytes.data() + half, bytes.size() - half))
         return fail(Reason("write failed"));
-    if (::fchmod(fd, ModeFor(path)) != 0) return fail(Reason("cannot set permissions"));
+    if (::fchmod(fd, ModeFor(path, newFileMode)) != 0)
+        return fail(Reason("cannot set permissions"));
     if (::fsync(fd) != 0) return fail(Reason("flush failed"));
     int closed = ::close(fd);
     fd = -1;
@@ -82,40 +84,6 @@ bool SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
         error = "interrupted";
         return false;
     }
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
-    out.clear();
-    // Non-blocking open: a FIFO in place of the file must not stall the game.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return false;
-    }
-    // Read to the real end, never more than maxBytes, whatever the size said.
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t have = 0;
-    for (;;) {
-        if (have == out.size()) {
-            if (out.size() >= maxBytes) break;
-            out.resize(std::min(maxBytes, out.size() + 4096));
-        }
-        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;
-        have += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out.resize(have);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace cv {
 
@@ -18,14 +17,11 @@ enum class SaveStage {
 // Tests only: returning false makes the save fail at that stage.
 using SaveHook = std::function<bool(SaveStage)>;
 
-// Writes bytes to a temporary file in path's folder, flushes it to disk and renames it
-// over path. On failure the old file is kept, the temporary file removed, the reason put
-// in error and false returned.
+// Writes bytes to a temporary file in path's folder, flushes it to disk, renames it over
+// path and flushes the folder, so the rename itself survives a crash. A replaced file
+// keeps its permissions; a new one gets newFileMode less the umask. On failure the old
+// file is kept, the temporary file removed, the reason put in error and false returned.
 bool SaveFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                        const SaveHook& hook, std::string& error);
-
-// Reads a whole file of at most maxBytes; false when it cannot be opened or read, or is
-// larger than that.
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
+                        const SaveHook& hook, std::string& error, unsigned newFileMode = 0666);
 
 }  // namespace cv

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cvutil/cvu_bytes.h"
 #include "cvdf/chunkfile.h"
+#include "cvutil/cvu_bytes.h"
 #include "support/run_game.h"
 
 namespace cv {
@@ -27,7 +27,7 @@ TEST(ChunkFile, RoundTripThroughFileAndBuffer) {
     const char info[] = "CVDF";
     f.AddChunk(kChunkFileInfo, 1, 5, info);
     f.AddChunk(kChunkGameData, 1, 0, nullptr);  // zero-size chunk
-    f.AddChunk(kChunkFileInfo, 1, 3, "dup");     // a duplicate id
+    f.AddChunk(kChunkFileInfo, 1, 3, "dup");    // a duplicate id
     f.AddEndChunk();
     EXPECT_EQ(f.TotalSize(), 4 * 12u + 5 + 0 + 3 + 8);
 
@@ -70,8 +70,8 @@ TEST(ChunkFile, EmptyListWritesNothing) {
 struct HostileCase {
     const char* name;
     std::vector<uint8_t> bytes;
-    size_t chunks;      // whole chunks kept
-    size_t consumed;    // bytes ReadFromBuffer consumed
+    size_t chunks;    // whole chunks kept
+    size_t consumed;  // bytes ReadFromBuffer consumed
 };
 
 TEST(ChunkFile, HostileImages) {

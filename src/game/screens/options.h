@@ -1,0 +1,11 @@
+// State 3, page 1: the options menu (sound, credits, send to a friend) over the live
+// weather scene of the last result.
+#pragma once
+
+#include "game/shell/gamestate.h"
+
+namespace cv {
+
+const ScreenDescriptor& OptionsScreenDescriptor();
+
+}  // namespace cv
