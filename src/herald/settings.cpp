@@ -169,6 +169,7 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     limit("InvitesPerRecipientPerMonth", out.limits.invitesPerRecipientPerMonth);
     limit("RefusalRepliesPerDay", out.limits.refusalRepliesPerDay);
     if (auto v = ini.GetNumber(sec, "HouseKnights")) out.houseKnights = *v != 0;
+    if (auto v = ini.GetNumber(sec, "Receipts")) out.receipts = *v != 0;
     if (auto v = ini.GetNumber(sec, "HouseKnightDelay"); v && *v >= 0 && *v <= 30 * 24 * 3600)
         out.houseKnightDelay = *v;
     if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;

@@ -65,8 +65,13 @@ public:
         std::string file, to, subject;
         cv::IncomingMail mail;
     };
+    // What the herald sent, receipts left out (they are looked at by Receipts).
     std::vector<Sent> Outbox() const;
+    std::vector<Sent> Receipts(const std::string& to) const;
     std::vector<Sent> OutboxTo(const std::string& to) const;
+
+private:
+    std::vector<Sent> Everything() const;
 };
 
 }  // namespace heraldtest
