@@ -10,6 +10,11 @@
 
 namespace cv {
 
+// The bytes of a text, for writers that take bytes.
+inline std::span<const uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 inline uint16_t GetU16(std::span<const uint8_t> b, size_t at) {
     if (at + 2 > b.size()) return 0;
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -25,7 +30,9 @@ inline uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
 inline int32_t GetS32(std::span<const uint8_t> b, size_t at) {
     return static_cast<int32_t>(GetU32(b, at));
 }
-inline uint8_t GetU8(std::span<const uint8_t> b, size_t at) { return at < b.size() ? b[at] : 0; }
+inline uint8_t GetU8(std::span<const uint8_t> b, size_t at) {
+    return at < b.size() ? b[at] : 0;
+}
 
 inline void PutU8(std::span<uint8_t> b, size_t at, uint8_t v) {
     if (at < b.size()) b[at] = v;

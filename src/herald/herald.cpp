@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 
+#include "cvdf/receipt.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
@@ -42,6 +43,49 @@ std::string Level(int level) {
     return std::to_string(level + 1);
 }
 
+// The receipt of a move is one fixed mail: the same move sent again is answered with the
+// same receipt (same Message-ID), never with a second decision.
+std::string ReceiptMessageId(const IncomingMail& mail, const std::string& digest,
+                             const std::string& heraldAddress) {
+    std::string key =
+        mail.messageId.empty() ? digest + " " + mail.from : BareMessageId(mail.messageId);
+    std::string hash = Sha256Hex(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    return "<receipt." + hash.substr(0, 40) + "@" +
+           heraldAddress.substr(heraldAddress.find('@') + 1) + ">";
+}
+
+// Only a move that came as a game file from one sender, in a mail a person sent, is
+// given a receipt.
+bool WantsReceipt(const IncomingMail& mail, const std::string& digest) {
+    return !digest.empty() && !mail.from.empty() && !mail.automatic &&
+           mail.attachments[0].IsDataFile();
+}
+
+void QueueReceipt(Database& db, const HeraldSettings& s, const IncomingMail& mail,
+                  const std::string& digest, const std::string& outcome, int32_t reference,
+                  int64_t now) {
+    Receipt r;
+    const bool refused = outcome.rfind("refused", 0) == 0;
+    r.outcome = refused ? ReceiptOutcome::Refused : ReceiptOutcome::Taken;
+    r.gameReference = reference;
+    r.takenAt = now;
+    r.messageId = mail.messageId.empty() ? digest : BareMessageId(mail.messageId);
+    r.note = outcome.substr(0, kReceiptNoteWidth - 1);
+    QueuedMail m;
+    m.kind = "receipt";
+    m.reference = reference;
+    m.recipient = mail.from;
+    m.subject = refused ? "Corvane Tiltmatch receipt: your move was refused"
+                        : "Corvane Tiltmatch receipt: your move has arrived";
+    m.body = "The Corvane Tiltmatch herald has " + std::string(refused ? "refused" : "received") +
+             " your move. The game reads the attached receipt by itself.\n";
+    m.attachment = BuildReceiptFile(r);
+    m.attachmentName = kReceiptFileName;
+    m.messageId = ReceiptMessageId(mail, digest, s.address);
+    QueueMail(db, std::move(m), s.address, now);
+}
+
 // Everything one mail does, as it is worked out.
 class Handling {
 public:
@@ -52,11 +96,6 @@ public:
     std::string Handle(const IncomingMail& mail);
     // What the mail carried: challenge, response, chat, sendtofriend, stop or junk.
     const std::string& Kind() const { return kind_; }
-    // How an accepted file was acted on (the receipt's Outcome), empty when it was not.
-    const std::string& AcceptedAs() const { return accepted_; }
-    int32_t AcceptedReference() const { return acceptedReference_; }
-    // Queues the receipt of the accepted file; returns its outgoing number.
-    int64_t QueueReceipt(const IncomingMail& mail, const std::string& digest);
     // A challenge that waited for an opponent long enough meets a house knight.
     std::string PairQueued(int32_t reference, const Player& challenger, const TurnRecord& turn);
 
@@ -99,55 +138,7 @@ private:
     int64_t now_;
     std::string from_;
     std::string kind_ = "junk";
-    std::string accepted_;
-    int32_t acceptedReference_ = 0;
-    void Accepted(const char* how, int32_t reference) {
-        accepted_ = how;
-        acceptedReference_ = reference;
-    }
 };
-
-std::string IsoTime(int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-int64_t Handling::QueueReceipt(const IncomingMail& mail, const std::string& digest) {
-    const std::string ref = std::to_string(acceptedReference_);
-    // The block a program reads (see the README); every value is ours or escaped.
-    std::string body = "Tiltmatch-Receipt: 1\n";
-    if (!mail.messageId.empty()) body += "Message-ID: <" + Printable(mail.messageId) + ">\n";
-    body += "File-SHA256: " + digest + "\nKind: " + kind_ + "\nReference: " + ref +
-            "\nOutcome: " + accepted_ + "\nTaken-At: " + IsoTime(now_) + "\n\n";
-    if (accepted_ == "relayed")
-        body += "The herald sent your challenge (game " + ref +
-                ") to your opponent. When he answers, it rides the match and mails you both "
-                "the result.\n";
-    else if (accepted_ == "waiting")
-        body += "Your challenge (game " + ref +
-                ") waits for an opponent near your level; the result comes to you when the "
-                "match is ridden.\n";
-    else if (accepted_ == "decided")
-        body += "The herald took your file and rode the match (game " + ref +
-                "); the result comes in a mail of its own.\n";
-    else if (accepted_ == "delivered")
-        body += "The herald relayed your Parleygram.\n";
-    else
-        body += "The herald took your invitations; a notice lists who was mailed.\n";
-    body += "\nIf you send the same file again, this receipt is sent to you again.\n";
-    QueuedMail m;
-    m.kind = "receipt";
-    m.reference = acceptedReference_;
-    m.recipient = from_;
-    m.subject = "Corvane Tiltmatch receipt: your " + kind_ +
-                (acceptedReference_ ? " (game " + ref + ")" : std::string());
-    m.body = body;
-    return QueueMail(db_, std::move(m), s_.address, now_);
-}
 
 void Handling::Queue(const std::string& kind, int32_t reference, const std::string& to,
                      const std::string& subject, const std::string& body,
@@ -164,7 +155,6 @@ void Handling::Queue(const std::string& kind, int32_t reference, const std::stri
 }
 
 std::string Handling::Refuse(const std::string& reason, int32_t reference) {
-    accepted_.clear();
     Queue("refusal", reference, from_, "Corvane Tiltmatch: your mail could not be used",
           "The Corvane Tiltmatch herald could not use your mail: " + reason +
               ".\n\nNothing was sent on to anybody. Please check the file and send it again "
@@ -377,7 +367,6 @@ std::string Handling::Challenge(const PlayerFile& f) {
         Queue("notice", ref, me->email, "Corvane Tiltmatch: waiting for an opponent",
               "Your challenge waits for an opponent near your level. As soon as another knight "
               "asks for one, he receives it and answers; the result then comes to you here.\n");
-        Accepted("waiting", ref);
         return "queued " + Printable(me->alias) + " for an opponent";
     }
     if (EqualsIgnoreCase(target, me->email) || EqualsIgnoreCase(target, me->alias))
@@ -439,7 +428,6 @@ std::string Handling::Relay(const Player& challenger, const PlayerFile& f,
           std::move(file), "challenge.cvdft");
     HeraldLog("match %d: %s challenges %s", ref, Printable(challenger.alias).c_str(),
               Printable(address).c_str());
-    Accepted("relayed", ref);
     return "relayed match " + std::to_string(ref);
 }
 
@@ -575,7 +563,6 @@ std::string Handling::Decide(int32_t reference, Player challenger, const TurnRec
               std::move(file), "result.cvdft");
     }
     HeraldLog("match %d decided: %s", reference, Printable(outcome).c_str());
-    Accepted("decided", reference);
     return "decided match " + std::to_string(reference);
 }
 
@@ -622,7 +609,6 @@ std::string Handling::Chat(const PlayerFile& f) {
     Queue("parleygram", 0, to->email, "Parleygram Message from " + me->alias,
           me->alias + " sends you a Parleygram:\n\n" + f.chatText +
               "\n\nTo answer, send a Parleygram to " + me->alias + " from Corvane Tiltmatch.\n");
-    Accepted("delivered", 0);
     return "relayed a Parleygram to " + Printable(to->alias);
 }
 
@@ -658,7 +644,6 @@ std::string Handling::SendToFriend(const PlayerFile& f) {
     for (const auto& a : sent) body += "  sent to " + a + "\n";
     for (const auto& a : notSent) body += "  not sent to " + a + "\n";
     Queue("notice", 0, me->email, "Corvane Tiltmatch: your invitations", body);
-    Accepted("invited", 0);
     return "sent " + std::to_string(sent.size()) + " invitations";
 }
 
@@ -742,56 +727,58 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
         Transaction t(db_);
         // The same mail delivered again, or the same file sent again by the same sender.
         {
-            Statement seen(db_,
-                           "SELECT receipt_id FROM messages WHERE message_id = ? OR (digest = ? "
-                           "AND sender = ?) ORDER BY receipt_id IS NULL LIMIT 1");
+            Statement seen(
+                db_, "SELECT 1 FROM messages WHERE message_id = ? OR (digest = ? AND sender = ?)");
             seen.BindOrNull(1, mail.messageId).BindOrNull(2, digest);
             seen.Bind(3, std::string_view(mail.from));
             if (seen.Step()) {
+                seen.Reset();
                 outcome = "ignored: a duplicate of a mail already taken";
-                if (settings_.receipts && !seen.IsNull(0)) {
-                    // Its sender may have lost the receipt: the same one goes again.
-                    const int64_t receipt = seen.Int(0);
-                    seen.Reset();
-                    Statement again(db_,
-                                    "UPDATE outgoing SET sent_at = NULL, next_attempt_at = ?, "
-                                    "claimed_by = NULL WHERE id = ? AND sent_at IS NOT NULL");
-                    again.Bind(1, now).Bind(2, receipt).Run();
-                    if (db_.Changes() == 1) outcome += "; its receipt sent again";
-                    t.Commit();
-                }
+                // The sender did not see our receipt: it goes again, the move is not
+                // decided twice.
+                if (settings_.receipts && WantsReceipt(mail, digest))
+                    if (auto id = FindMailByMessageId(
+                            db_, ReceiptMessageId(mail, digest, settings_.address))) {
+                        RequeueMail(db_, *id, now);
+                        t.Commit();
+                        outcome += "; its receipt sent again";
+                    }
                 return Taken::Ignored;
             }
         }
         Handling handling(settings_, db_, catalogue_, *this, now);
         size_t queuedBefore = 0;
+        int64_t lastIdBefore = 0;
         {
-            Statement c(db_, "SELECT COUNT(*) FROM outgoing");
+            Statement c(db_, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM outgoing");
             c.Step();
             queuedBefore = static_cast<size_t>(c.Int(0));
+            lastIdBefore = c.Int(1);
         }
         outcome = handling.Handle(mail);
         kind = handling.Kind();
-        std::optional<int64_t> receipt;
-        if (settings_.receipts && !handling.AcceptedAs().empty())
-            receipt = handling.QueueReceipt(mail, digest);
         Statement c(db_, "SELECT COUNT(*) FROM outgoing");
         c.Step();
         bool answered = static_cast<size_t>(c.Int(0)) > queuedBefore;
         c.Reset();
+        if (settings_.receipts && WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0) {
+            // The match the move went into: the one the mail it caused names.
+            Statement r(db_, "SELECT COALESCE(MAX(reference), 0) FROM outgoing WHERE id > ?");
+            r.Bind(1, lastIdBefore);
+            r.Step();
+            const int32_t reference = static_cast<int32_t>(r.Int(0));
+            r.Reset();
+            QueueReceipt(db_, settings_, mail, digest, outcome, reference, now);
+        }
 
         Statement record(db_,
                          "INSERT INTO messages (message_id, digest, sender, received_at, outcome, "
-                         "kind, receipt_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                         "kind) VALUES (?, ?, ?, ?, ?, ?)");
         record.BindOrNull(1, mail.messageId).BindOrNull(2, digest);
         record.Bind(3, std::string_view(mail.from))
             .Bind(4, now)
             .Bind(5, std::string_view(outcome))
             .Bind(6, std::string_view(handling.Kind()));
-        if (receipt)
-            record.Bind(7, *receipt);
-        else
-            record.BindNull(7);
         record.Run();
         t.Commit();
         return answered || outcome.rfind("ignored", 0) != 0 ? Taken::Handled : Taken::Ignored;

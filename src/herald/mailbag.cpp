@@ -83,7 +83,9 @@ int64_t RetryPause(int failures) {
 
 int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddress, int64_t now) {
     std::string domain = heraldAddress.substr(heraldAddress.find('@') + 1);
-    mail.messageId = "<herald." + std::to_string(now) + "." + RandomHex(20) + "@" + domain + ">";
+    if (mail.messageId.empty())
+        mail.messageId =
+            "<herald." + std::to_string(now) + "." + RandomHex(20) + "@" + domain + ">";
     Statement s(db,
                 "INSERT INTO outgoing (kind, reference, recipient, subject, body, attachment, "
                 "attachment_name, message_id, created_at, next_attempt_at) "
@@ -161,6 +163,13 @@ int SendDueMail(Database& db, int64_t now) {
 std::optional<int64_t> NextDueAt(Database& db) {
     Statement s(db, "SELECT MIN(next_attempt_at) FROM outgoing WHERE sent_at IS NULL");
     if (!s.Step() || s.IsNull(0)) return std::nullopt;
+    return s.Int(0);
+}
+
+std::optional<int64_t> FindMailByMessageId(Database& db, const std::string& messageId) {
+    Statement s(db, "SELECT id FROM outgoing WHERE message_id = ?");
+    s.Bind(1, std::string_view(messageId));
+    if (!s.Step()) return std::nullopt;
     return s.Int(0);
 }
 

@@ -29,7 +29,8 @@ struct QueuedMail {
     std::string lastError;
 };
 
-// Inside the caller's transaction; the Message-ID is made here. Returns the id.
+// Inside the caller's transaction; the Message-ID is made here unless the mail brings
+// one. Returns the id.
 int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddress, int64_t now);
 
 // Sends every mail that is due through the started mail layer, each claimed first so two
@@ -45,6 +46,7 @@ bool RequeueMail(Database& db, int64_t id, int64_t now);
 
 std::vector<QueuedMail> MailsOfMatch(Database& db, int32_t reference);
 std::optional<QueuedMail> FindMail(Database& db, int64_t id);
+std::optional<int64_t> FindMailByMessageId(Database& db, const std::string& messageId);
 
 // The pause before attempt n + 1 after n failures: one minute, doubling, at most six hours.
 int64_t RetryPause(int failures);

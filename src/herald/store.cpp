@@ -169,10 +169,9 @@ CREATE TABLE no_mail (
 );
 )sql";
 
-// 2: the receipt each message was answered with, its kind (for the figures), and the
-// deadlines of open challenges: when the opponent was reminded and why a match ended.
+// 2: each message's kind (for the figures), and the deadlines of open challenges:
+// when the opponent was reminded and why a match ended.
 const char* const kDeadlinesSqlite = R"sql(
-ALTER TABLE messages ADD COLUMN receipt_id INTEGER;
 ALTER TABLE messages ADD COLUMN kind TEXT NOT NULL DEFAULT '';
 ALTER TABLE matches ADD COLUMN reminded_at INTEGER;
 ALTER TABLE matches ADD COLUMN ended TEXT NOT NULL DEFAULT '';
@@ -181,7 +180,6 @@ CREATE INDEX matches_by_challenger ON matches(challenger);
 CREATE INDEX messages_by_sender ON messages(sender);
 )sql";
 const char* const kDeadlinesPostgres = R"sql(
-ALTER TABLE messages ADD COLUMN receipt_id BIGINT;
 ALTER TABLE messages ADD COLUMN kind TEXT NOT NULL DEFAULT '';
 ALTER TABLE matches ADD COLUMN reminded_at BIGINT;
 ALTER TABLE matches ADD COLUMN ended TEXT NOT NULL DEFAULT '';

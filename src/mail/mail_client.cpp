@@ -107,47 +107,6 @@ bool MakeFolder(const std::string& folder) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// The password file must belong to us and be closed to everybody else.
-bool ReadSecretFile(const std::string& path, std::string& secret) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        ErrorBox("The SMTP password file " + path + " cannot be read.");
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        ErrorBox("The SMTP password file " + path + " cannot be read.");
-        return false;
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        ErrorBox("The SMTP password file " + path +
-                 " can be read by other users; it is not used. Make it readable by its owner "
-                 "only (chmod 600).");
-        return false;
-    }
-    char buf[kPasswordMax + 1];
-    size_t got = 0;
-    while (got < sizeof buf) {
-        ssize_t r = ::read(fd, buf + got, sizeof buf - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<size_t>(r);
-    }
-    ::close(fd);
-    std::string s(buf, got);
-    std::fill(std::begin(buf), std::end(buf), '\0');
-    size_t end = s.find_first_of("\r\n");
-    if (end != std::string::npos) s.resize(end);
-    if (s.empty() || got > kPasswordMax) {
-        ErrorBox("The SMTP password file " + path + " holds no usable password.");
-        return false;
-    }
-    secret = std::move(s);
-    return true;
-}
-
 std::string FindSendmail(const std::string& configured) {
     if (!configured.empty()) return os::ProgramOnPath(configured) ? configured : "";
     for (const char* candidate : {"sendmail", "/usr/sbin/sendmail", "/usr/lib/sendmail"})
@@ -244,6 +203,47 @@ std::string SafeFileName(const std::string& name) {
 }
 
 }  // namespace
+
+// The password file must belong to us and be closed to everybody else.
+bool ReadSecretFile(const std::string& path, const char* what, std::string& secret) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        ErrorBox(std::string("The ") + what + " password file " + path + " cannot be read.");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ErrorBox(std::string("The ") + what + " password file " + path + " cannot be read.");
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        ErrorBox(std::string("The ") + what + " password file " + path +
+                 " can be read by other users; it is not used. Make it readable by its owner "
+                 "only (chmod 600).");
+        return false;
+    }
+    char buf[kPasswordMax + 1];
+    size_t got = 0;
+    while (got < sizeof buf) {
+        ssize_t r = ::read(fd, buf + got, sizeof buf - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    std::string s(buf, got);
+    std::fill(std::begin(buf), std::end(buf), '\0');
+    size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.resize(end);
+    if (s.empty() || got > kPasswordMax) {
+        ErrorBox(std::string("The ") + what + " password file " + path + " holds no usable password.");
+        return false;
+    }
+    secret = std::move(s);
+    return true;
+}
 
 const char* MailTransportName(MailTransport t) {
     switch (t) {
@@ -345,7 +345,7 @@ bool StartMail(const MailConfig& config) {
                     "The SMTP server address must not hold a password; use SmtpPasswordFile.");
             if (!c.smtpUser.empty()) {
                 if (!c.smtpPasswordFile.empty()) {
-                    if (!ReadSecretFile(c.smtpPasswordFile, g.password)) return StartFailed("");
+                    if (!ReadSecretFile(c.smtpPasswordFile, "SMTP", g.password)) return StartFailed("");
                 } else {
                     g.password = os::GetEnv(kSmtpPasswordEnv);
                     if (g.password.empty())

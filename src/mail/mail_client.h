@@ -53,6 +53,10 @@ struct MailConfig {
 // mail/handoff/ in the user directory, the address book to contacts.vcf there.
 MailConfig ReadMailConfig(const IniFile& file, bool headless);
 
+// A password file (what: "SMTP", "IMAP") must belong to us and be closed to everybody
+// else; its first line is the secret. False after a message naming the file and the cause.
+bool ReadSecretFile(const std::string& path, const char* what, std::string& secret);
+
 // True when a transport is usable; false after the message naming why (title "CVMC Error").
 bool StartMail(const MailConfig& config);
 void StopMail();

@@ -76,6 +76,8 @@ public:
     CalendarTime LocalTime();
     CalendarTime UtcTime();
     void OverrideClock(std::optional<std::time_t> fixed) { fixedClock_ = fixed; }
+    // Seconds since 1970 on the same clock.
+    std::time_t WallClock() const { return fixedClock_ ? *fixedClock_ : std::time(nullptr); }
 
     // Display: presents a width x height image of the given layout. Scale 0 picks the
     // largest whole factor that fits the desktop.

@@ -98,7 +98,7 @@ TEST_F(StateMachine, OutOfRangeIsRefusedBeforeLeaving) {
     ASSERT_TRUE(SetGameState(4));
     g_calls.clear();
     EXPECT_FALSE(SetGameState(0));
-    EXPECT_FALSE(SetGameState(20));
+    EXPECT_FALSE(SetGameState(kLastState + 1));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(GameState, 4);
     EXPECT_NE(CurrentScreen(), nullptr);

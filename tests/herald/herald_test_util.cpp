@@ -238,29 +238,7 @@ int Herald::DeliverKilledAfter(const std::string& mail, long delayMicros) const 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-namespace {
-
-bool IsReceipt(const Herald::Sent& s) {
-    return s.subject.rfind("Corvane Tiltmatch receipt", 0) == 0;
-}
-
-}  // namespace
-
 std::vector<Herald::Sent> Herald::Outbox() const {
-    std::vector<Sent> all = Everything(), out;
-    for (auto& s : all)
-        if (!IsReceipt(s)) out.push_back(std::move(s));
-    return out;
-}
-
-std::vector<Herald::Sent> Herald::Receipts(const std::string& to) const {
-    std::vector<Sent> all = Everything(), out;
-    for (auto& s : all)
-        if (IsReceipt(s) && cv::EqualsIgnoreCase(s.to, to)) out.push_back(std::move(s));
-    return out;
-}
-
-std::vector<Herald::Sent> Herald::Everything() const {
     static const bool mime = (cv::StartMime(), true);
     (void)mime;
     std::vector<Sent> out;
@@ -287,7 +265,18 @@ std::vector<Herald::Sent> Herald::Everything() const {
 std::vector<Herald::Sent> Herald::OutboxTo(const std::string& to) const {
     std::vector<Sent> all = Outbox(), out;
     for (auto& s : all)
-        if (cv::EqualsIgnoreCase(s.to, to)) out.push_back(std::move(s));
+        if (cv::EqualsIgnoreCase(s.to, to) && !IsReceipt(s)) out.push_back(std::move(s));
+    return out;
+}
+
+bool Herald::IsReceipt(const Sent& s) {
+    return s.subject.rfind("Corvane Tiltmatch receipt", 0) == 0;
+}
+
+std::vector<Herald::Sent> Herald::ReceiptsTo(const std::string& to) const {
+    std::vector<Sent> all = Outbox(), out;
+    for (auto& s : all)
+        if (cv::EqualsIgnoreCase(s.to, to) && IsReceipt(s)) out.push_back(std::move(s));
     return out;
 }
 

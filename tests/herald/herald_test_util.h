@@ -65,13 +65,11 @@ public:
         std::string file, to, subject;
         cv::IncomingMail mail;
     };
-    // What the herald sent, receipts left out (they are looked at by Receipts).
     std::vector<Sent> Outbox() const;
-    std::vector<Sent> Receipts(const std::string& to) const;
+    // The mails to an address, receipts left out; and the receipts alone.
     std::vector<Sent> OutboxTo(const std::string& to) const;
-
-private:
-    std::vector<Sent> Everything() const;
+    std::vector<Sent> ReceiptsTo(const std::string& to) const;
+    static bool IsReceipt(const Sent& s);
 };
 
 }  // namespace heraldtest

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <random>
 
 #include "cvdf/chunkfile.h"
+#include "cvdf/receipt.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_test_util.h"
@@ -349,6 +349,44 @@ TEST(Herald, KilledAnywhereInADeliveryEveryMatchIsDecidedOnceAndMailedOnce) {
 
 }  // namespace
 
+// The receipt names the move by its Message-ID and the match it went into; the same move
+// again is answered with that same receipt, never with a second match.
+TEST(Herald, EveryMoveIsReceiptedAndADuplicateGetsTheSameReceiptAgain) {
+    Road road("receipts");
+    ASSERT_NE(road.Challenge(1, "move1@north.test"), 0);
+    auto receipts = road.herald.ReceiptsTo(road.a.email);
+    ASSERT_EQ(receipts.size(), 1u);
+    ASSERT_EQ(receipts[0].mail.attachments.size(), 1u);
+    EXPECT_EQ(receipts[0].mail.attachments[0].fileName, cv::kReceiptFileName);
+    auto receipt = cv::ReadReceiptFile(receipts[0].mail.attachments[0].bytes);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->messageId, "move1@north.test");
+    EXPECT_EQ(receipt->gameReference, road.reference);
+    EXPECT_EQ(receipt->outcome, cv::ReceiptOutcome::Taken);
+    const std::string first = cvtest::ReadFile(receipts[0].file);
+
+    EXPECT_EQ(road.herald.Deliver(Mail(
+                  road.a.email, "move1@north.test",
+                  {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}},
+                  road.headers)),
+              0);
+    EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
+    receipts = road.herald.ReceiptsTo(road.a.email);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(cvtest::ReadFile(receipts[0].file).size(), first.size());
+    EXPECT_NE(cvtest::ReadFile(road.herald.dir + "state/herald.log").find("its receipt sent again"),
+              std::string::npos);
+
+    // A refused move is receipted as refused, with the herald's words.
+    EXPECT_EQ(road.herald.Deliver(road.Response(999999)), 0);
+    auto forB = road.herald.ReceiptsTo(road.b.email);
+    ASSERT_EQ(forB.size(), 1u);
+    auto refused = cv::ReadReceiptFile(forB[0].mail.attachments[0].bytes);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->outcome, cv::ReceiptOutcome::Refused);
+    EXPECT_NE(refused->note.find("no challenge"), std::string::npos);
+}
+
 namespace {
 
 TEST(Herald, ManyDeliveriesAtOnceDecideEachMatchOnceAndQueueEachMailOnce) {
@@ -411,71 +449,6 @@ TEST(Herald, ManyDeliveriesAtOnceDecideEachMatchOnceAndQueueEachMailOnce) {
     auto toEve = h.OutboxTo("eve@far.test");
     EXPECT_EQ(toEve.size(), 1u);
     EXPECT_EQ(h.OutboxTo(c.email).size() + h.OutboxTo(d.email).size(), 1u);
-}
-
-}  // namespace
-
-namespace {
-
-// The block of Name: value lines a receipt begins with.
-std::map<std::string, std::string> ReceiptFields(const Herald::Sent& s) {
-    std::map<std::string, std::string> out;
-    std::string raw = cvtest::ReadFile(s.file);
-    // Soft line breaks of quoted-printable are joined again.
-    for (size_t soft; (soft = raw.find("=\r\n")) != std::string::npos;) raw.erase(soft, 3);
-    size_t at = raw.find("Tiltmatch-Receipt:");
-    if (at == std::string::npos) return out;
-    std::string body = raw.substr(at);
-    at = 0;
-    while (at < body.size()) {
-        size_t end = body.find('\n', at);
-        std::string line = body.substr(at, end == std::string::npos ? end : end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) break;
-        size_t colon = line.find(": ");
-        if (colon != std::string::npos) out[line.substr(0, colon)] = line.substr(colon + 2);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return out;
-}
-
-TEST(Herald, EachAcceptedFileIsReceiptedAndADuplicateGetsTheSameReceiptAgain) {
-    Road road("receipts");
-    const int32_t ref = road.Challenge();
-    ASSERT_NE(ref, 0);
-    auto receipts = road.herald.Receipts(road.a.email);
-    ASSERT_EQ(receipts.size(), 1u);
-    auto f = ReceiptFields(receipts[0]);
-    EXPECT_EQ(f["Tiltmatch-Receipt"], "1");
-    EXPECT_EQ(f["Message-ID"], "<c1@north.test>");
-    EXPECT_EQ(f["Kind"], "challenge");
-    EXPECT_EQ(f["Reference"], std::to_string(ref));
-    EXPECT_EQ(f["Outcome"], "relayed");
-    EXPECT_EQ(f["File-SHA256"].size(), 64u);
-    const std::string first = cvtest::ReadFile(receipts[0].file);
-
-    // The same file again in a new mail: no second challenge, the first receipt again.
-    cvtest::WriteFile(receipts[0].file, "");
-    road.herald.Deliver(
-        Mail(road.a.email, "again@north.test",
-             {{"challenge.cvdft", TurnFile(road.a, Moves(1), 0, road.a.email, road.b.email)}},
-             road.headers));
-    EXPECT_EQ(road.herald.OutboxTo(road.b.email).size(), 1u);
-    receipts = road.herald.Receipts(road.a.email);
-    ASSERT_EQ(receipts.size(), 1u);
-    EXPECT_EQ(ReceiptFields(receipts[0]), f);
-    EXPECT_EQ(receipts[0].mail.messageId.empty(), false);
-    EXPECT_EQ(cvtest::ReadFile(receipts[0].file).find(receipts[0].mail.messageId),
-              first.find(receipts[0].mail.messageId));
-
-    // The response is receipted as decided; a refused file gets no receipt.
-    EXPECT_EQ(road.herald.Deliver(road.Response(ref)), 0);
-    auto forB = road.herald.Receipts(road.b.email);
-    ASSERT_EQ(forB.size(), 1u);
-    EXPECT_EQ(ReceiptFields(forB[0])["Outcome"], "decided");
-    EXPECT_EQ(road.herald.Deliver(road.Response(ref, 5)), 0);
-    EXPECT_EQ(road.herald.Receipts(road.b.email).size(), 1u);
 }
 
 }  // namespace

@@ -222,10 +222,10 @@ TEST(Send, AResponseReachesTheSchedulerAndANewChallengeStartsClean) {
     ASSERT_TRUE(sender && sender->HasData());
     EXPECT_EQ(Vec(cv::BuildSenderRecord(LocalProfile()).Bytes()), sender->data);
 
-    // The kept copy, named by time, kind and reference.
+    // The kept copy, named by the move's own Message-ID (a resend replaces it).
     std::vector<std::string> kept = mailtest::ListFolder(run.sent);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(std::regex_match(kept[0], std::regex(R"(\d{8}-\d{6}-response-77\.eml)")))
+    EXPECT_TRUE(std::regex_match(kept[0], std::regex(R"(move\.\d+\.[0-9a-f]{16}_[a-z.]+\.eml)")))
         << kept[0];
 
     // What the screen said, and what followed: the titles with a new challenge.

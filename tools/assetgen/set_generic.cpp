@@ -216,6 +216,10 @@ TextureList MakeGenericSet(const std::string&) {
     out.push_back(MakeButton("button", 180, 30));
     out.push_back(MakeButton("buttonsmall", 120, 28));
     out.push_back(MakeButton("buttonwide", 240, 30));
+    // The playback's controls and the rows of the match history.
+    out.push_back(MakeButton("buttontiny", 56, 22));
+    out.push_back(MakeButton("buttonsquare", 22, 22));
+    out.push_back(MakeButton("buttonrow", 520, 22));
     out.push_back(MakeRadioBox("radiobox", 24));
     out.push_back(MakeEntryFrame("textbox", 260, 24));
     out.push_back(MakeEntryFrame("textboxsmall", 160, 24));

@@ -56,6 +56,14 @@ constexpr int kImpaleStamina = 5;
 constexpr int kOutcomeHoldTicks = 75;
 constexpr int kOutcomeTextSpeed = 8;
 
+// The viewer's paces: steps of the scene per tick, in halves (1/2x, 1x, 2x).
+constexpr int kPaceHalves[] = {1, 2, 4};
+constexpr const char* kPaceTexts[] = {"1/2x", "1x", "2x"};
+constexpr int kNormalPace = 1;
+// Stepping to the next pass runs at most this many steps a tick (a pass takes some
+// hundreds), so that a tick stays short.
+constexpr int kStepBurst = 2000;
+
 enum Phase { kPhaseOpening = 0, kPhaseBetweenPasses = 1, kPhaseRiding = 2, kPhaseOutcome = 3 };
 
 // Result icon kinds of the knight panel.
@@ -129,10 +137,16 @@ float Side(const KnightFigure& k) {
 class PlaybackScreen : public Screen {
 public:
     bool Enter() override;
+    void HandleInput() override;
     void Update() override;
     void Leave() override;
+    bool TakesStep(int stepsRun) override;
 
 private:
+    // The viewer's controls: they change when the scene moves on, never what it shows.
+    void SetPace(int pace);
+    void ShowControls();
+    void TraceStep(const char* what);
     // Enter.
     void LoadKnights();
     void BuildTents();
@@ -186,6 +200,14 @@ private:
     GuiElement* replay_ = nullptr;
     std::unique_ptr<Weather> weather_;
     LifeToken token_;  // watched by the pose tasks
+
+    bool paused_ = false;
+    int pace_ = kNormalPace;
+    int halves_ = 0;      // of steps owed at the current pace
+    int stepToPass_ = 0;  // while stepping: the pass whose start ends the step
+    uint32_t ticks_ = 0;  // ticks since the screen was entered (its clock, not the scene's)
+    uint32_t steps_ = 0;  // scene steps since then
+    Watched<TextItem> paceText_;
 };
 
 // --- Enter ---
@@ -330,6 +352,9 @@ bool PlaybackScreen::Enter() {
     replay_ = FindScreenButton(kScreen, "buttonReplay");
     if (skip_) skip_->Deactivate();
     if (replay_) replay_->Deactivate();
+    paceText_ = Watch(AddScreenText(463, 277, kTextCentred, "1/2x", FontId::Small));
+    SetPace(kNormalPace);
+    ShowControls();
 
     if (Tracing())
         Trace("playback: weather 0x%X local %i\n", static_cast<unsigned>(r.WeatherFlags), local_);
@@ -350,6 +375,76 @@ void PlaybackScreen::Leave() {
     Knight(0).Release();
     Knight(1).Release();
     weather_.reset();
+}
+
+// --- the viewer's controls ---
+
+void PlaybackScreen::SetPace(int pace) {
+    pace_ = std::clamp(pace, 0, static_cast<int>(std::size(kPaceHalves)) - 1);
+    halves_ = 0;
+    if (TextItem* t = paceText_.Get()) t->SetText(kPaceTexts[pace_]);
+}
+
+void PlaybackScreen::ShowControls() {
+    const bool running = phase_ != kPhaseOutcome;
+    SetElementActive(kScreen, "buttonPause", running);
+    SetElementActive(kScreen, "buttonStep", running);
+    SetButtonLabel(kScreen, "buttonPause", paused_ ? "Resume" : "Pause");
+    SetElementActive(kScreen, "buttonSlower", pace_ > 0);
+    SetElementActive(kScreen, "buttonFaster", pace_ + 1 < static_cast<int>(std::size(kPaceHalves)));
+}
+
+void PlaybackScreen::TraceStep(const char* what) {
+    if (Tracing())
+        Trace("playback: step %u tick %u %s\n", static_cast<unsigned>(steps_),
+              static_cast<unsigned>(ticks_), what);
+}
+
+void PlaybackScreen::HandleInput() {
+    StandardScreenInput();
+    auto clicked = [](const char* name) {
+        GuiElement* e = TheGui().Find(name);
+        return e && e->IsClicked();
+    };
+    if (clicked("buttonRestart")) {
+        TraceStep("restart");
+        SetGameState(kStatePlayback);
+        return;
+    }
+    if (clicked("buttonPause") && phase_ != kPhaseOutcome) {
+        paused_ = !paused_;
+        TraceStep(paused_ ? "paused" : "resumed");
+    }
+    if (clicked("buttonStep") && phase_ != kPhaseOutcome && stepToPass_ == 0) {
+        stepToPass_ = pass_ + 1;
+        TraceStep("stepping");
+    }
+    if (clicked("buttonSlower")) SetPace(pace_ - 1);
+    if (clicked("buttonFaster")) SetPace(pace_ + 1);
+    ShowControls();
+}
+
+bool PlaybackScreen::TakesStep(int stepsRun) {
+    if (stepsRun == 0) ++ticks_;
+    bool take = false;
+    if (stepToPass_ != 0) {
+        // On to the next pass's start, at once; the pause and the pace hold after it.
+        const bool arrived = pass_ >= stepToPass_ || phase_ == kPhaseOutcome;
+        if (arrived) {
+            stepToPass_ = 0;
+            TraceStep("stepped");
+            ShowControls();
+        } else {
+            take = stepsRun < kStepBurst;
+        }
+    } else if (!paused_) {
+        // The pace in halves of a step: owed halves are paid a whole step at a time.
+        if (stepsRun == 0) halves_ += kPaceHalves[pace_];
+        take = halves_ >= 2;
+        if (take) halves_ -= 2;
+    }
+    if (take) ++steps_;
+    return take;
 }
 
 // --- every tick ---
@@ -526,6 +621,8 @@ void PlaybackScreen::PassStart() {
     std::snprintf(text, sizeof text, "Pass %i", pass_);
     if (TextItem* t = passText_.Get()) t->SetText(text);
     if (Tracing()) Trace("playback: pass %i\n", pass_);
+    std::snprintf(text, sizeof text, "pass %i starts", pass_);
+    TraceStep(text);
 }
 
 void PlaybackScreen::Accelerate(int i) {
@@ -840,6 +937,8 @@ void PlaybackScreen::ShowOutcome(int winner, int decidingPass) {
     if (Tracing())
         Trace("playback: outcome \"%s\" winner %i pass %i\n", Printable(text).c_str(),
               m.WinnerIndex, p);
+    TraceStep("outcome shown");
+    ShowControls();
 }
 
 }  // namespace
@@ -849,7 +948,8 @@ const ScreenDescriptor& PlaybackScreenDescriptor() {
         .state = kStatePlayback,
         .name = "playback",
         .guiFiles = {"brc\\ingame.brc"},
-        .elements = {"buttonSkip", "buttonReplay"},
+        .elements = {"buttonSkip", "buttonReplay", "buttonPause", "buttonStep", "buttonRestart",
+                     "buttonSlower", "buttonFaster"},
         .music = "",
         .flags = 0,
         .make = [] { return std::unique_ptr<Screen>(new PlaybackScreen); },

@@ -1,9 +1,11 @@
 #include "game/screens/titles.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cvdf/records.h"
 #include "cvdx/cvdx_dd.h"
@@ -25,14 +27,16 @@
 #include "game/scene/weather.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/splash.h"
+#include "game/shell/inbox.h"
 #include "game/shell/incoming.h"
+#include "game/shell/ledger.h"
 #include "game/shell/local_herald.h"
 
 namespace cv {
 namespace {
 
-constexpr const char* kMenuButtons[] = {"buttonOne", "buttonTwo", "buttonThree", "buttonFour",
-                                        "buttonFive"};
+constexpr const char* kMenuButtons[] = {"buttonOne",  "buttonTwo",  "buttonThree",
+                                        "buttonFour", "buttonFive", "buttonHistory"};
 constexpr float kLogoDropY = 500;
 constexpr float kLogoDropSpeed = 20;
 constexpr int kQueuedX = 650, kQueuedY = 270;
@@ -62,17 +66,27 @@ private:
     void StartCreatures();
     void ShowPlayMode();
     void TakeInboxMail();
+    void ShowInbox();
+    void OpenInboxFile();
+    void StartResend();
+    void ShowLine(Watched<TextItem>& item, int y, const std::string& text);
 
     bool clickToStart_ = false;
     Watched<Sprite> logo_, door1_, door2_;  // the splash's, while they live
     Watched<TextItem> clickToStartText_;
     std::unique_ptr<Weather> weather_;
     std::array<Creature, 3> creatures_;
-    int heraldPasses_ = 0;  // the local herald's passes seen
+    int arrivals_ = 0;  // the inbox's arrivals seen
+    Watched<TextItem> inboxText_, resendText_;
+    std::string overdueMove_;  // the Message-ID the resend button sends again
+    std::thread resend_;
+    std::atomic<bool> resendDone_{false};
+    bool resendOk_ = false;
 };
 
 void TitlesScreen::SetMenuButtons(int first, bool active) {
-    for (int i = first; i < 5; ++i) SetElementActive(kScreen, kMenuButtons[i], active);
+    for (size_t i = static_cast<size_t>(first); i < std::size(kMenuButtons); ++i)
+        SetElementActive(kScreen, kMenuButtons[i], active);
 }
 
 // The "character" set, made empty when its folder gives nothing.
@@ -204,9 +218,10 @@ bool TitlesScreen::Enter() {
     }
 
     // 8. to 11. In local play a file the herald sent is offered as a received one.
-    heraldPasses_ = HeraldPassesEnded();
+    arrivals_ = InboxArrivals();
     if (Match().GameDataType == 0) OpenNextInboxFile();
     ShowPlayMode();
+    ShowInbox();
     TitlesOffer offer = DecideTitlesOffer();
     if (offer.showQueued) ShowQueuedChallenges();
     ApplyOffer(offer);
@@ -219,17 +234,81 @@ void TitlesScreen::ShowPlayMode() {
     AddScreenText(690, 70, kTextRightAligned, PlayModeText(), FontId::Small);
 }
 
-// A herald pass that ended while the titles show may have brought a file to open.
+// Mail that came while the titles show (a herald pass ended, a fetch kept some) may
+// bring a file to open, a receipt, or more to count.
 void TitlesScreen::TakeInboxMail() {
-    if (HeraldPassesEnded() == heraldPasses_) return;
-    heraldPasses_ = HeraldPassesEnded();
-    if (Match().GameDataType != 0 || !OpenNextInboxFile()) return;
-    TitlesOffer offer = DecideTitlesOffer();
-    if (offer.showQueued) ShowQueuedChallenges();
-    ApplyOffer(offer);
+    if (InboxArrivals() == arrivals_) return;
+    arrivals_ = InboxArrivals();
+    if (Match().GameDataType == 0 && OpenNextInboxFile()) {
+        TitlesOffer offer = DecideTitlesOffer();
+        if (offer.showQueued) ShowQueuedChallenges();
+        ApplyOffer(offer);
+    }
+    ShowInbox();
+}
+
+void TitlesScreen::ShowLine(Watched<TextItem>& item, int y, const std::string& text) {
+    TextItem* t = item.Get();
+    if (!t && !text.empty()) {
+        t = AddScreenText(110, y, kTextCentred, text, FontId::Small);
+        if (t) item = Watched<TextItem>(t, t->Token());
+        return;
+    }
+    if (!t) return;
+    if (text.empty()) {
+        t->flags &= ~kTextVisible;
+        return;
+    }
+    t->SetCapacity(static_cast<int>(text.size()));
+    t->SetText(text);
+    t->flags |= kTextVisible;
+}
+
+// How many files wait, and a move the scheduler never confirmed.
+void TitlesScreen::ShowInbox() {
+    const int unread = UnreadInboxCount();
+    const bool menu = !clickToStart_;
+    SetElementActive(kScreen, "inboxButton", menu && unread > 0);
+    ShowLine(inboxText_, 176,
+             unread <= 0 ? std::string()
+                         : std::to_string(unread) + (unread == 1 ? " new file" : " new files"));
+    std::vector<LedgerEntry> overdue = OverdueMoves(WallClockNow(), ResendDelaySeconds());
+    overdueMove_ = overdue.empty() ? std::string() : overdue.front().messageId;
+    const bool resending = resend_.joinable();
+    SetElementActive(kScreen, "resendButton", menu && !overdueMove_.empty() && !resending);
+    std::string line;
+    if (resending)
+        line = "Sending the move again...";
+    else if (!overdueMove_.empty())
+        line = overdue.size() == 1 ? "A move was not received"
+                                   : std::to_string(overdue.size()) + " moves were not received";
+    ShowLine(resendText_, 264, line);
+}
+
+void TitlesScreen::OpenInboxFile() {
+    if (OpenNextInboxFile()) {
+        TitlesOffer offer = DecideTitlesOffer();
+        if (offer.showQueued) ShowQueuedChallenges();
+        ApplyOffer(offer);
+    }
+    ShowInbox();
+}
+
+// The transport may take its time: the move goes from a worker while the titles run on.
+void TitlesScreen::StartResend() {
+    if (overdueMove_.empty() || resend_.joinable()) return;
+    resendDone_ = false;
+    const std::string id = overdueMove_;
+    const int64_t now = WallClockNow();
+    resend_ = std::thread([this, id, now] {
+        resendOk_ = ResendMove(id, now);
+        resendDone_ = true;
+    });
+    ShowInbox();
 }
 
 void TitlesScreen::Leave() {
+    if (resend_.joinable()) resend_.join();
     Audio().FreeTrack();
 }
 
@@ -237,6 +316,7 @@ void TitlesScreen::EndClickToStart() {
     clickToStart_ = false;
     if (TextItem* t = clickToStartText_.Get()) t->flags &= ~kTextVisible;
     SetMenuButtons(0, true);
+    ShowInbox();
     if (Sprite* logo = logo_.Get()) {
         TaskMoveSprite(logo, logo->x, kLogoDropY, kLogoDropSpeed, -2);
         TaskShowSprite(logo, false, -1);
@@ -268,6 +348,17 @@ void TitlesScreen::Update() {
         AddScreenText(350, 180, kTextCentred, "Loading...", FontId::Small);
         SetMenuButtons(1, false);
         if (auto* button = dynamic_cast<GuiButton*>(main)) button->SetLabel("");
+    }
+    if (GuiElement* b = TheGui().Find("inboxButton"); b && b->IsClicked()) OpenInboxFile();
+    if (GuiElement* b = TheGui().Find("resendButton"); b && b->IsClicked()) StartResend();
+    if (resend_.joinable() && resendDone_) {
+        resend_.join();
+        LogMessage("titles: resend %s\n", resendOk_ ? "done" : "failed");
+        if (resendOk_) {
+            WakeLocalHerald();
+            FetchInboxSoon();
+        }
+        ShowInbox();
     }
     TakeInboxMail();
     StartCreatures();
@@ -369,7 +460,7 @@ const ScreenDescriptor& TitlesScreenDescriptor() {
         .name = "titles",
         .guiFiles = {"brc\\titles.brc"},
         .elements = {"buttonOne", "buttonTwo", "buttonThree", "buttonFour", "buttonFive",
-                     "challengesQueued"},
+                     "buttonHistory", "challengesQueued", "inboxButton", "resendButton"},
         .music = "",
         .flags = kScreenOwnGui,
         .make = [] { return std::unique_ptr<Screen>(new TitlesScreen); },

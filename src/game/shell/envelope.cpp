@@ -11,6 +11,8 @@
 #include "cvutil/cvu_savefile.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
+#include "game/shell/inbox.h"
+#include "game/shell/ledger.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
@@ -99,6 +101,8 @@ Result ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friend
                 response ? "Corvane Tiltmatch response from " : "Corvane Tiltmatch challenge from ";
             tag.kind = response ? "response" : "challenge";
             tag.gameReference = match.GameReference;
+            // A fixed Message-ID: the herald's receipt names it, and a resend keeps it.
+            tag.messageId = NewMoveMessageId(profile->Email.Str(), WallClockNow());
             break;
         }
         case kComposeChat:
@@ -143,7 +147,9 @@ Result ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friend
     mail.tag = tag;
     Result sent = SendMail(mail);
     if (!sent.Ok()) return fail("the mail was not sent: " + sent.text);
+    if (kind == kComposeTurn) RecordSentMove(mail, WallClockNow());
     WakeLocalHerald();  // in local play the herald takes the mail at once
+    FetchInboxSoon();
     return sent;
 }
 

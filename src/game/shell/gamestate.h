@@ -1,4 +1,4 @@
-// The game-state machine: 19 screens, each described once by a ScreenDescriptor and run
+// The game-state machine: 20 screens, each described once by a ScreenDescriptor and run
 // as a Screen object that lives from its Enter to its Leave.
 #pragma once
 
@@ -29,10 +29,12 @@ enum GameStateId : int {
     kStateChat = 17,
     kStateSplash = 18,
     kStateSendToFriend = 19,
+    // Past the first nineteen: the match history, reached from the titles.
+    kStateHistory = 20,
 };
 
 constexpr int kFirstState = 1;
-constexpr int kLastState = 19;
+constexpr int kLastState = kStateHistory;
 
 // One screen's state, made when the screen is entered and dropped when it is left. The
 // hooks run in the tick and frame order of the shell.
@@ -45,6 +47,10 @@ public:
     // Default: the keyboard, then the GUI's tick and input (the standard input handling).
     virtual void HandleInput();
     virtual void Update() {}
+    // Asked before each step of a tick (Update and the scene's step), with the steps run
+    // so far: true runs another. The default runs one a tick; a screen that shows its
+    // scene at another pace (paused, slower, faster) answers otherwise.
+    virtual bool TakesStep(int stepsRun) { return stepsRun == 0; }
     // Runs after sprites and texts have been drawn.
     virtual void Draw() {}
     // Before the shell's teardown of the screen (sounds, tasks, GUI, texts, sprites,
@@ -84,7 +90,7 @@ extern uint32_t StateTicks;
 extern int32_t OptionsPage;
 
 // Adds or replaces the screen of its state (and page). Returns false for a state outside
-// 1 to 19, a page other than 1, 2 or 4 for state 3, or a descriptor without a maker.
+// 1 to kLastState, a page other than 1, 2 or 4 for state 3, or a descriptor without a maker.
 bool RegisterScreen(const ScreenDescriptor& descriptor);
 void UnregisterAllGameStates();
 // The descriptor of state n (for n = 3, of the current OptionsPage), or null.
@@ -92,7 +98,7 @@ const ScreenDescriptor* FindScreen(int state, int page = 0);
 // Every registered descriptor, in state order.
 std::vector<const ScreenDescriptor*> RegisteredScreens();
 
-// Leaves the current screen and enters state n. A number outside 1 to 19, or one without
+// Leaves the current screen and enters state n. A number outside 1 to kLastState, or one without
 // a registered screen, is refused (logged) before anything is left. When the new screen
 // fails to start it is left again and the titles are entered in its place (unless it was
 // the titles or the splash); the result is then false.

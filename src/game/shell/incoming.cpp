@@ -14,6 +14,7 @@
 #include "cvutil/cvu_text.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
+#include "game/shell/history_glue.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
 
@@ -32,9 +33,16 @@ void WriteAdvert(std::span<const uint8_t> bytes) {
         LogMessage("Couldn't write %s (%s)\n", path.c_str(), error.c_str());
 }
 
+IncomingMode g_mode = IncomingMode::Received;
+
 // The message box shows the text as the player knows it; the result names the file too.
 Result Refuse(const std::string& path, const char* text) {
-    ShowMessageBox(text, "Load Error");
+    // A kept match is named: the player chose it from a list, not by its path.
+    if (g_mode == IncomingMode::FromHistory)
+        ShowMessageBox(std::string("The kept match ") + path + " cannot be watched: " + text,
+                       "Load Error");
+    else
+        ShowMessageBox(text, "Load Error");
     // As if no file had been given: nothing of the refused file stays behind.
     Match().ResetAsNoFile();
     return Result::Failure(path + ": " + text, kIncomingRefused);
@@ -113,6 +121,8 @@ Result ReadSteps(const std::string& path) {
     m.GameDataType = msg.GameDataType;
 
     for (const std::string& problem : msg.Problems) LogMessage("%s\n", problem.c_str());
+    if (g_mode == IncomingMode::FromHistory) return Result::Success();
+    if (msg.GameDataType == kGameResult) KeepReceivedResult(path);
     ApplyProfileUpdates(msg.Parts);
     ApplyBanner(msg.Parts.Banner);
     return Result::Success();
@@ -126,10 +136,12 @@ void UseDefaultBanner() {
     WriteAdvert(bytes ? *bytes : std::vector<uint8_t>());
 }
 
-Result ReadIncomingFile(const std::string& path) {
+Result ReadIncomingFile(const std::string& path, IncomingMode mode) {
     // The store is loaded before anything else: the file's updates apply to it.
     LoadProfiles(kProfilesFile);
+    g_mode = mode;
     Result r = ReadSteps(path);
+    g_mode = IncomingMode::Received;
     const MatchContext& m = Match();
     Trace("incoming: code %i type %i tournament %i reference %i\n", r.code, m.GameDataType,
           m.IsTournament, m.GameReference);

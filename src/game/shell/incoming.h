@@ -17,11 +17,16 @@ constexpr const char* kAdvertBannerFile = "gfx\\banner\\advert.mng";
 constexpr const char* kDefaultBannerFile = "gfx\\banner\\default.mng";
 constexpr const char* kBannerElement = "adBanner";
 
+// How a file is read: as just received (its profile updates and banner applied, a result
+// kept in the match history), or watched again from the history (nothing applied, nothing
+// kept: its updates were applied when it came).
+enum class IncomingMode { Received, FromHistory };
+
 // Loads the profiles, then reads the received file into the match context and applies
 // the profile updates and the banner it carries. Code 0 when the file was used or there
 // was none; 14 when it was refused (after a "Load Error" message box), the match context
 // then being as without a file, with a text that names the file and the refusal.
-Result ReadIncomingFile(const std::string& path);
+Result ReadIncomingFile(const std::string& path, IncomingMode mode = IncomingMode::Received);
 
 // Banner link = the default link; gfx/banner/default.mng (installation) copied whole to
 // gfx/banner/advert.mng (user directory), or an empty advert.mng when it cannot be read.

@@ -29,7 +29,6 @@ namespace cv {
 namespace {
 
 constexpr const char* kHeraldProgram = "tiltmatch-herald";
-constexpr size_t kInboxMailMax = kMessageMax;
 constexpr auto kStopGrace = std::chrono::seconds(10);
 
 struct Child {
@@ -123,47 +122,6 @@ void PassEnded(int status) {
     if (c.again) SpawnPass();
 }
 
-std::vector<std::filesystem::path> InboxMails() {
-    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(LocalInboxDir(), ec)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file(ec) || name.empty() || name[0] == '.' ||
-            e.path().extension() != ".eml")
-            continue;
-        found.emplace_back(e.last_write_time(ec), e.path());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::filesystem::path> out;
-    for (auto& f : found) out.push_back(f.second);
-    return out;
-}
-
-bool ReadBounded(const std::filesystem::path& path, std::vector<uint8_t>& out, size_t& total) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.clear();
-    total = 0;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        size_t n = static_cast<size_t>(in.gcount());
-        total += n;
-        size_t room = kInboxMailMax + 1 > out.size() ? kInboxMailMax + 1 - out.size() : 0;
-        out.insert(out.end(), buf, buf + std::min(room, n));
-    }
-    return true;
-}
-
-void MarkRead(const std::filesystem::path& mail) {
-    std::error_code ec;
-    const std::string read = LocalInboxDir() + "read/";
-    std::filesystem::create_directories(read, ec);
-    std::filesystem::rename(mail, read + mail.filename().string(), ec);
-    if (ec)
-        LogMessage("Local play: cannot move %s into read/: %s\n", mail.c_str(),
-                   ec.message().c_str());
-}
-
 }  // namespace
 
 bool LocalPlay() {
@@ -245,49 +203,6 @@ void StopLocalHerald() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     c.pid = -1;
-}
-
-int UnreadInboxCount() {
-    return LocalPlay() ? static_cast<int>(InboxMails().size()) : 0;
-}
-
-bool OpenNextInboxFile() {
-    if (!LocalPlay()) return false;
-    for (const auto& path : InboxMails()) {
-        std::vector<uint8_t> bytes;
-        size_t total = 0;
-        if (!ReadBounded(path, bytes, total)) continue;
-        MarkRead(path);
-        IncomingMail mail = ReadIncomingMail(bytes, total);
-        const MailAttachment* file = nullptr;
-        for (const auto& a : mail.attachments)
-            if (a.IsDataFile() && !a.tooLarge && !a.bytes.empty()) file = &a;
-        if (!file) {
-            LogMessage("Local play: mail from the herald without a game file: \"%s\"\n",
-                       Printable(mail.subject).c_str());
-            continue;
-        }
-        std::error_code ec;
-        const std::string folder = UserDir() + "received/";
-        std::filesystem::create_directories(folder, ec);
-        const std::string saved = folder + path.stem().string() + ".cvdft";
-        {
-            std::ofstream out(saved, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(file->bytes.data()),
-                      static_cast<std::streamsize>(file->bytes.size()));
-            if (!out.flush()) {
-                LogMessage("Local play: cannot write %s\n", saved.c_str());
-                continue;
-            }
-        }
-        LogMessage("Local play: opening %s (\"%s\")\n", saved.c_str(),
-                   Printable(mail.subject).c_str());
-        // What this run changed in the profiles is kept before the file's updates apply.
-        if (Result kept = SaveProfiles(kProfilesFile); !kept.Ok())
-            LogMessage("Local play: %s\n", Printable(kept.text).c_str());
-        if (ReadIncomingFile(saved).Ok()) return true;
-    }
-    return false;
 }
 
 int HeraldPassesEnded() {

@@ -41,12 +41,6 @@ void WaitForLocalHerald();
 // At the end of the game: waits a few seconds for a running pass, then stops it.
 void StopLocalHerald();
 
-// Mail from the herald not yet taken, oldest first.
-int UnreadInboxCount();
-// Takes the oldest mail of the inbox (moved into read/): a data file it carries is saved
-// into received/ and opened as a received file; mail without one is logged. True when a
-// file was opened.
-bool OpenNextInboxFile();
 // Grows by one whenever a herald pass ends, so screens see new mail without polling.
 int HeraldPassesEnded();
 

@@ -3,6 +3,7 @@
 #include "game/screens/actions.h"
 #include "game/screens/charselect.h"
 #include "game/screens/equipment.h"
+#include "game/screens/history.h"
 #include "game/screens/intro.h"
 #include "game/screens/levelup.h"
 #include "game/screens/opponent.h"
@@ -46,6 +47,7 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &ProfileCreateScreenDescriptor(),
         &ProfileManageScreenDescriptor(),
         &VictoryCryScreenDescriptor(),
+        &HistoryScreenDescriptor(),
     };
     // clang-format on
     return screens;

@@ -29,6 +29,7 @@
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/incoming.h"
+#include "game/shell/inbox.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
@@ -118,6 +119,7 @@ void ShutDown(Started reached) {
         DeleteFonts();
     }
     if (reached >= Started::Mail) {
+        StopGameInbox();
         StopLocalHerald();
         StopMail();
     }
@@ -260,19 +262,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     return o;
 }
 
+namespace {
+
+// One step of the scene: what moves on the screen moves this much.
+void StepScene() {
+    TickScenery();
+    Sprites().Tick();
+    Texts().Tick();
+    ++StateTicks;
+}
+
+}  // namespace
+
 void RunTick() {
     CVDX_ReadMouse();
     // A hook may change the state: each hook goes to the screen current at its turn.
     if (Screen* s = CurrentScreen()) s->HandleInput();
     ReleaseLeftScreens();
-    if (Screen* s = CurrentScreen()) s->Update();
+    // The screen's pace: one step a tick, unless it asks for none (paused, or slowed) or
+    // for more (faster). Only the screen's Update and the scene step; input, the herald
+    // and the sound keep the clock's pace.
+    Screen* pacing = CurrentScreen();
+    const bool step = !pacing || pacing->TakesStep(0);
+    if (step && pacing) pacing->Update();
     ReleaseLeftScreens();
     PollLocalHerald();
     Audio().Tick();
-    TickScenery();
-    Sprites().Tick();
-    Texts().Tick();
-    ++StateTicks;
+    if (!step) return;
+    StepScene();
+    for (int n = 1; pacing && CurrentScreen() == pacing && pacing->TakesStep(n); ++n) {
+        pacing->Update();
+        ReleaseLeftScreens();
+        StepScene();
+    }
 }
 
 void DrawFrame() {
@@ -307,6 +329,7 @@ int RunGame(const CommandLine& o) {
     RegisterMailScriptCommands();  // before the script is checked
     RegisterSendScriptCommands();
     RegisterLocalHeraldScriptCommands();
+    RegisterInboxScriptCommands();
     InstallGuiToolkit();  // action words before any GUI file, commands before the script
     InstallAdvertBanner();
     if (!o.scriptPath.empty()) {
@@ -390,6 +413,7 @@ int RunGame(const CommandLine& o) {
     if (Result incoming = ReadIncomingFile(o.receivedFile); !incoming.Ok())
         LogMessage("Received file refused: %s\n", Printable(incoming.text).c_str());
     StartLocalHerald();
+    StartGameInbox();
 
     // 11. The first state.
     RegisterScreens();

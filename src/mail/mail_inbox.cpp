@@ -1,0 +1,336 @@
+#include "mail/mail_inbox.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_log.h"
+#include "cvutil/cvu_savefile.h"
+#include "cvutil/cvu_text.h"
+#include "mail/mail_intake.h"
+#include "mail/mail_transport.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFetchBatch = 50;  // mails taken in one fetch at most
+constexpr size_t kSearchReplyMax = 1u << 20;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A store file name from the mail's Message-ID (so a mail fetched twice is kept once),
+// else from where it came.
+std::string StoreName(const IncomingMail& mail, const std::string& fallback) {
+    std::string name;
+    const std::string& from = mail.messageId.empty() ? fallback : mail.messageId;
+    for (char c : from)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')
+            name += c;
+        else if (c == '@' || c == ':' || c == ',' || c == '_')
+            name += '_';
+    while (!name.empty() && name[0] == '.') name.erase(0, 1);
+    if (name.empty()) name = "mail";
+    return name.substr(0, 180) + ".eml";
+}
+
+bool IsSchedulerMail(const IncomingMail& mail, const std::string& scheduler) {
+    if (!mail.isMail || mail.tooLarge || !EqualsIgnoreCase(mail.from, scheduler)) return false;
+    for (const MailAttachment& a : mail.attachments)
+        if (a.IsDataFile() && !a.tooLarge && !a.bytes.empty()) return true;
+    return false;
+}
+
+// Keeps the mail in the store unless it is there already (or was read). True when kept.
+bool Keep(const InboxConfig& c, const IncomingMail& mail, const std::string& bytes,
+          const std::string& fallback) {
+    const std::string name = StoreName(mail, fallback);
+    std::error_code ec;
+    if (fs::exists(c.storeDir + name, ec) || fs::exists(c.storeDir + "read/" + name, ec))
+        return false;
+    fs::create_directories(c.storeDir, ec);
+    if (std::string error; !SaveFileAtomically(c.storeDir + name, AsBytes(bytes), {}, error)) {
+        LogMessage("Inbox: cannot write %s%s\n", c.storeDir.c_str(), name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadBounded(const fs::path& path, std::string& out, size_t& total) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.clear();
+    total = 0;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        size_t n = static_cast<size_t>(in.gcount());
+        total += n;
+        size_t room = kMessageMax + 1 > out.size() ? kMessageMax + 1 - out.size() : 0;
+        out.append(buf, std::min(room, n));
+    }
+    return true;
+}
+
+IncomingMail Parse(const std::string& bytes, size_t total) {
+    return ReadIncomingMail(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        total);
+}
+
+int FetchMaildir(const InboxConfig& c, const std::atomic<bool>* cancel, std::string& error) {
+    const std::string newDir = c.source + "new/";
+    std::error_code ec;
+    if (!fs::is_directory(newDir, ec)) {
+        error = "the Maildir " + c.source + " has no new/ folder";
+        return -1;
+    }
+    fs::create_directories(c.source + "cur/", ec);
+    std::vector<fs::path> mails;
+    for (const auto& e : fs::directory_iterator(newDir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.' || !e.is_regular_file(ec)) continue;
+        mails.push_back(e.path());
+    }
+    std::sort(mails.begin(), mails.end());
+    int kept = 0;
+    size_t looked = 0;
+    for (const fs::path& path : mails) {
+        if ((cancel && cancel->load()) || looked++ >= kFetchBatch * 4) break;
+        std::string bytes;
+        size_t total = 0;
+        if (!ReadBounded(path, bytes, total)) continue;
+        IncomingMail mail = Parse(bytes, total);
+        if (!IsSchedulerMail(mail, c.schedulerAddress)) continue;
+        const std::string base = path.filename().string();
+        if (Keep(c, mail, bytes, base)) ++kept;
+        // Seen, as a mail reader marks what it has read: the fetcher never brings it again.
+        std::string seen = base.substr(0, base.find(':')) + ":2,S";
+        fs::rename(path, c.source + "cur/" + seen, ec);
+        if (ec)
+            LogMessage("Inbox: cannot move %s into cur/: %s\n", path.c_str(), ec.message().c_str());
+    }
+    return kept;
+}
+
+struct Buffer {
+    std::string data;
+    size_t limit = kMessageMax + 1;
+    bool overflow = false;
+};
+
+size_t Collect(char* p, size_t size, size_t n, void* user) {
+    Buffer& b = *static_cast<Buffer*>(user);
+    const size_t bytes = size * n;
+    if (b.data.size() + bytes > b.limit) {
+        b.overflow = true;
+        return 0;
+    }
+    b.data.append(p, bytes);
+    return bytes;
+}
+
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+struct Curl {
+    CURL* h = curl_easy_init();
+    ~Curl() {
+        if (h) curl_easy_cleanup(h);
+    }
+};
+
+bool ImapRequest(const InboxConfig& c, const std::string& url, const char* command, Buffer& out,
+                 const std::atomic<bool>* cancel, std::string& error) {
+    Curl curl;
+    if (!curl.h) {
+        error = "libcurl cannot start";
+        return false;
+    }
+    char message[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl.h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.h, CURLOPT_PROTOCOLS_STR, "imap,imaps");
+    if (command) curl_easy_setopt(curl.h, CURLOPT_CUSTOMREQUEST, command);
+    const bool tls = c.requireTls == 1 || (c.requireTls == -1 && !c.user.empty());
+    curl_easy_setopt(curl.h, CURLOPT_USE_SSL, tls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    if (!c.user.empty()) {
+        curl_easy_setopt(curl.h, CURLOPT_USERNAME, c.user.c_str());
+        curl_easy_setopt(curl.h, CURLOPT_PASSWORD, c.password.c_str());
+    }
+    curl_easy_setopt(curl.h, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl.h, CURLOPT_WRITEDATA, &out);
+    curl_easy_setopt(curl.h, CURLOPT_CONNECTTIMEOUT, std::max(1L, std::min(c.timeoutSeconds, 60L)));
+    curl_easy_setopt(curl.h, CURLOPT_TIMEOUT, std::max(1L, c.timeoutSeconds));
+    curl_easy_setopt(curl.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.h, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl.h, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(curl.h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    curl_easy_setopt(curl.h, CURLOPT_NOPROGRESS, 0L);
+    CURLcode rc = curl_easy_perform(curl.h);
+    if (rc != CURLE_OK) {
+        // libcurl's words name the server and the step, never the password.
+        error = Printable(message[0] ? message : curl_easy_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+// The UIDs of "* SEARCH 3 7 9" lines.
+std::vector<unsigned long> SearchedUids(const std::string& reply) {
+    std::vector<unsigned long> uids;
+    size_t at = 0;
+    while ((at = reply.find("* SEARCH", at)) != std::string::npos) {
+        at += 8;
+        size_t end = reply.find('\n', at);
+        std::string line = reply.substr(at, end == std::string::npos ? end : end - at);
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+            size_t j = i;
+            while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
+            if (j > i && j - i < 11) uids.push_back(std::stoul(line.substr(i, j - i)));
+            i = j;
+        }
+    }
+    return uids;
+}
+
+bool SafeSearchWord(const std::string& s) {
+    if (s.empty() || s.size() > 254) return false;
+    for (unsigned char c : s)
+        if (c < 0x21 || c > 0x7e || c == '"' || c == '\\') return false;
+    return true;
+}
+
+int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string& error) {
+    if (!SafeSearchWord(c.schedulerAddress)) {
+        error = "the scheduler address cannot be searched for";
+        return -1;
+    }
+    std::string mailbox = c.source;
+    while (!mailbox.empty() && mailbox.back() == '/') mailbox.pop_back();
+    Buffer search;
+    search.limit = kSearchReplyMax;
+    const std::string command = "UID SEARCH UNSEEN FROM \"" + c.schedulerAddress + "\"";
+    if (!ImapRequest(c, mailbox, command.c_str(), search, cancel, error)) return -1;
+    std::vector<unsigned long> uids = SearchedUids(search.data);
+    if (uids.size() > kFetchBatch) uids.resize(kFetchBatch);
+    int kept = 0;
+    for (unsigned long uid : uids) {
+        if (cancel && cancel->load()) break;
+        Buffer mail;
+        std::string why;
+        const std::string fallback = "imap-" + std::to_string(uid);
+        if (!ImapRequest(c, mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, cancel, why)) {
+            if (mail.overflow)
+                LogMessage("Inbox: mail %lu is larger than a game mail; left alone\n", uid);
+            else
+                LogMessage("Inbox: cannot fetch mail %lu: %s\n", uid, why.c_str());
+            continue;
+        }
+        IncomingMail parsed = Parse(mail.data, mail.data.size());
+        if (IsSchedulerMail(parsed, c.schedulerAddress) && Keep(c, parsed, mail.data, fallback))
+            ++kept;
+    }
+    return kept;
+}
+
+}  // namespace
+
+bool IsImapSource(const std::string& source) {
+    const std::string l = Lower(source);
+    return l.rfind("imap://", 0) == 0 || l.rfind("imaps://", 0) == 0;
+}
+
+bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error) {
+    const size_t schemeEnd = url.find("://");
+    if (!IsImapSource(url) || schemeEnd == std::string::npos) {
+        error = "Inbox is not an imap:// or imaps:// address";
+        return false;
+    }
+    std::string rest = url.substr(schemeEnd + 3);
+    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        if (authority.substr(0, at).find(':') != std::string::npos) {
+            error = "the IMAP address must not hold a password; use ImapPasswordFile";
+            return false;
+        }
+        authority = authority.substr(at + 1);
+    }
+    if (authority.empty()) {
+        error = "the IMAP address names no server";
+        return false;
+    }
+    shown = Lower(url.substr(0, schemeEnd)) + "://" + authority;
+    return true;
+}
+
+int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error) {
+    return IsImapSource(config.source) ? FetchImap(config, cancel, error)
+                                       : FetchMaildir(config, cancel, error);
+}
+
+void InboxFetcher::Start(InboxConfig config) {
+    Stop();
+    config_ = std::move(config);
+    stop_ = false;
+    soon_ = true;  // the first fetch at once
+    // Counted by libcurl: the sending side may start and stop it too.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void InboxFetcher::FetchSoon() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        soon_ = true;
+    }
+    wake_.notify_one();
+}
+
+void InboxFetcher::Stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    curl_global_cleanup();
+    std::fill(config_.password.begin(), config_.password.end(), '\0');
+}
+
+void InboxFetcher::Loop() {
+    std::string lastError;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::seconds(std::max(1L, config_.pollSeconds)),
+                           [this] { return soon_ || stop_.load(); });
+            if (stop_) return;
+            soon_ = false;
+        }
+        std::string error;
+        const int kept = FetchInboxOnce(config_, &stop_, error);
+        if (kept < 0 && error != lastError) LogMessage("Inbox: fetch failed: %s\n", error.c_str());
+        lastError = kept < 0 ? error : std::string();
+        if (kept > 0) {
+            LogMessage("Inbox: %d new mail(s) from the scheduler\n", kept);
+            ++arrivals_;
+        }
+        ++fetches_;
+    }
+}
+
+}  // namespace cv
