@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "cvdx/cvdx_advert.h"
 #include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_font.h"
@@ -51,10 +52,19 @@ std::map<std::string, GuiAction>& ActionTable() {
     return table;
 }
 
-// The banner's file: the name given plus ".mng", its file name in lower case.
-bool AdvertFileExists(const std::string& name) {
+GuiAdvertResolver& AdvertResolver() {
+    static GuiAdvertResolver resolver;
+    return resolver;
+}
+
+std::string ResolvedAdvert(const std::string& name) {
+    return AdvertResolver() ? AdvertResolver()(name) : BasePath(name);
+}
+
+// The banner's file: the resolved path plus ".mng", its file name in lower case.
+bool AdvertFileExists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(AdvertFileName(BasePath(name)), ec);
+    return std::filesystem::is_regular_file(AdvertFileName(path), ec);
 }
 
 // Without a banner maker the banner is said to be missing once, not on every screen.
@@ -84,6 +94,9 @@ void SetGuiAdvertFactory(GuiAdvertFactory factory) {
 }
 const GuiAdvertFactory& GuiAdvertFactoryHook() {
     return AdvertFactory();
+}
+void SetGuiAdvertResolver(GuiAdvertResolver resolver) {
+    AdvertResolver() = std::move(resolver);
 }
 
 const char* GuiKindName(uint8_t kind) {
@@ -286,7 +299,8 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
     }
     if (GuiSameWord(prop, "ADVERT")) {
         if (!r.Word(w)) return true;
-        if (r.gui && !AdvertFileExists(w))
+        const std::string path = ResolvedAdvert(w);
+        if (r.gui && !AdvertFileExists(path))
             r.Problem(at, "banner \"" + w + "\" is not installed", true);
         const GuiAdvertFactory& make = GuiAdvertFactoryHook();
         const int cx = x + (width >> 1), cy = y + (height >> 1);
@@ -294,7 +308,7 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
             if (!g_advertMissingLogged)
                 LogMessage("GUI: no advert banner yet; %s not shown\n", w.c_str());
             g_advertMissingLogged = true;
-        } else if (!make(cx, cy, BasePath(w))) {
+        } else if (!make(cx, cy, path)) {
             LogMessage("GUI: advert banner %s could not be made\n", w.c_str());
         }
         return true;

@@ -158,6 +158,11 @@ struct GuiProblem {
 using GuiAdvertFactory = std::function<bool(int centreX, int centreY, const std::string& path)>;
 void SetGuiAdvertFactory(GuiAdvertFactory factory);
 const GuiAdvertFactory& GuiAdvertFactoryHook();
+// Where the banner an ADVERT property names is read from: its path without ".mng". The
+// factory and the file check both go through it, so they agree. Without one (or after
+// clearing it): the name inside the base directory.
+using GuiAdvertResolver = std::function<std::string(const std::string& name)>;
+void SetGuiAdvertResolver(GuiAdvertResolver resolver);
 
 class Gui {
 public:

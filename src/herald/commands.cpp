@@ -21,6 +21,7 @@
 #include "herald/store.h"
 #include "mail/mail_client.h"
 #include "mail/mail_intake.h"
+#include "osutil/osutil.h"
 #include "rules/catalogue.h"
 
 namespace cv::herald {
@@ -121,8 +122,15 @@ bool Open(Context& c, const std::string& configPath, bool verbose, bool withCata
         return false;
     }
     if (withCatalogue) {
-        std::string path =
-            c.settings.catalogue.empty() ? ExecutableDir() + "catalogue.txt" : c.settings.catalogue;
+        std::string path = c.settings.catalogue;
+        if (path.empty()) {
+            // Beside the program in a build tree, in the data folder when installed.
+            path = ExecutableDir() + "catalogue.txt";
+            std::error_code ec;
+            const std::string installed = os::InstalledDataDir();
+            if (!std::filesystem::exists(path, ec) && !installed.empty())
+                path = installed + "catalogue.txt";
+        }
         if (auto e = rules::LoadItemCatalogue(path, c.catalogue)) {
             std::fprintf(stderr, "tiltmatch-herald: %s\n", e->c_str());
             HeraldLog("%s", e->c_str());

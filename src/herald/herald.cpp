@@ -557,8 +557,11 @@ std::string Handling::Decide(int32_t reference, Player challenger, const TurnRec
         body += "\nYou earned " + std::to_string(match.points[k].total) + " points; you now have " +
                 std::to_string(p.points) + " and ride at the " + Level(p.level) + ". level.\n";
         body += "\nOpen the attached file with Corvane Tiltmatch to watch the match.\n";
+        // A house knight has no mailbox: the game shows him, and a rematch finds him, by
+        // his name.
         std::vector<uint8_t> file = BuildResultFile(
-            Header(reference, challenger.email, responder.email), records[k], p, Waiting(p.email));
+            Header(reference, challenger.email, house ? house->alias : responder.email), records[k],
+            p, Waiting(p.email));
         Queue("result", reference, p.email, "Corvane Tiltmatch result: " + names, body,
               std::move(file), "result.cvdft");
     }

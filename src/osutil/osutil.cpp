@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cvutil/cvu_text.h"
 
@@ -30,6 +31,19 @@ std::string ExecutableDir() {
     std::string path(buf);
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string InstalledDataDir() {
+#ifdef CV_DATA_FROM_BIN
+    std::error_code ec;
+    const std::filesystem::path dir =
+        std::filesystem::weakly_canonical(ExecutableDir() + CV_DATA_FROM_BIN, ec);
+    if (!ec && std::filesystem::is_directory(dir, ec)) {
+        std::string s = dir.string();
+        return s.back() == '/' ? s : s + "/";
+    }
+#endif
+    return {};
 }
 
 std::string GetEnv(const char* name) {

@@ -13,6 +13,11 @@ namespace cv::os {
 
 // Directory holding the running executable, with a trailing '/'.
 std::string ExecutableDir();
+// The data folder of an installation, found from the executable's folder by the path
+// the build was configured with (bin/../share/corvane-tiltmatch/), with a trailing '/';
+// empty when the executable does not lie in an installation (a build tree, a portable
+// copy). Moving the whole installation keeps it found.
+std::string InstalledDataDir();
 // Environment variable or empty.
 std::string GetEnv(const char* name);
 

@@ -154,16 +154,19 @@ TEST_F(BannerTest, FileNameIsLowerCasedButNotItsFolders) {
     EXPECT_EQ(s->FileName(), sub + "advert.mng");
 }
 
-// A banner the game received lives in the user directory and wins over the installed one.
+// A banner the game received lives in the user directory and wins over the installed one;
+// before one is written, the installation's default banner stands in for it.
 TEST_F(BannerTest, ReceivedCopyInTheUserDirectoryIsPreferred) {
     const std::string base = dir + "base/", user = dir + "user/";
     cv::SetBaseDir(base);
     cv::SetUserDir(user);
-    const std::string installed = base + "gfx/banner/advert";
-    EXPECT_EQ(cv::ResolveAdvertPath(installed), installed);
+    const std::string advert = "gfx\\banner\\advert";
+    EXPECT_EQ(cv::ResolveAdvertPath(advert), base + "gfx/banner/default");
+    cvtest::WriteFile(base + "gfx/banner/advert.mng", "x");
+    EXPECT_EQ(cv::ResolveAdvertPath(advert), base + "gfx/banner/advert");
     cvtest::WriteFile(user + "gfx/banner/advert.mng", "x");
-    EXPECT_EQ(cv::ResolveAdvertPath(installed), user + "gfx/banner/advert");
-    EXPECT_EQ(cv::ResolveAdvertPath(base + "gfx/banner/other"), base + "gfx/banner/other");
+    EXPECT_EQ(cv::ResolveAdvertPath(advert), user + "gfx/banner/advert");
+    EXPECT_EQ(cv::ResolveAdvertPath("gfx\\banner\\other"), base + "gfx/banner/other");
     cv::SetBaseDir(CV_BASE_DIR);
     cv::SetUserDir(CV_BASE_DIR);
 }

@@ -117,7 +117,7 @@ TEST(HouseKnights, FindMeAnOpponentMeetsTheNearestWhenNobodyWaits) {
         auto results = Results(h, anna.email);
         ASSERT_EQ(results.size(), c.atOnce ? 1u : 0u) << c.settings;
         if (c.atOnce) {
-            EXPECT_EQ(ResultIn(results[0]).player1, cv::herald::HouseKnightForLevel(0).email);
+            EXPECT_EQ(ResultIn(results[0]).player1, cv::herald::HouseKnightForLevel(0).alias);
         }
     }
 }
@@ -138,7 +138,7 @@ TEST(HouseKnights, AWaitingChallengeMeetsOneAfterTheDelay) {
     ::unsetenv("TILTMATCH_HERALD_CLOCK");
     auto results = Results(h, anna.email);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(ResultIn(results[0]).player1, cv::herald::HouseKnightForLevel(0).email);
+    EXPECT_EQ(ResultIn(results[0]).player1, cv::herald::HouseKnightForLevel(0).alias);
 }
 
 }  // namespace

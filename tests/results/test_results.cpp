@@ -224,9 +224,10 @@ const char* const kThroughTheResult =
 // Launch, click-to-start, the titles.
 const char* const kToTheTitles = "wait 160\nclick left 100 150\nwait 25\n";
 
-GameRun RunFile(const std::string& name, const Received& file, const std::string& script) {
+GameRun RunFile(const std::string& name, const Received& file, const std::string& script,
+                int timeoutSeconds = 120) {
     return StartGame("results_" + name, {{kLocal, kLocalAlias}}, file,
-                     std::string(kToTheTitles) + script);
+                     std::string(kToTheTitles) + script, CV_BASE_DIR, timeoutSeconds);
 }
 
 void Keep(const GameRun& run, const std::string& frame, const std::string& as) {
@@ -394,7 +395,9 @@ TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {
     const GameRun run =
         RunFile("huge", ResultFile(r),
                 "state 11\nwait 20000\nscreenshot huge\ndump-texts\npress buttonTwo\n"
-                "wait 3\ndump-texts\npress buttonTwo\nwait 5\n");
+                "wait 3\ndump-texts\npress buttonTwo\nwait 5\n",
+                // 20000 ticks of counting take minutes under the sanitizers.
+                900);
     Keep(run, "huge", "huge");
     const std::string after = run.After("state: 1 -> 11");
     ASSERT_FALSE(after.empty()) << run.r.err;

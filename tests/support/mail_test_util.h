@@ -17,11 +17,12 @@ std::string Python();
 // A folder of tests/mailer (the Python helpers).
 std::string HelperPath(const std::string& name);
 
-// smtp_store.py serving on a free port; every message lands in folder.
+// smtp_store.py serving on a free port; every message lands in folder. With
+// maildirs it is also each recipient's mail host: folder/ADDRESS/ is his Maildir.
 class SmtpServer {
 public:
     ~SmtpServer() { Stop(); }
-    bool Start(const std::string& folder);
+    bool Start(const std::string& folder, bool maildirs = false);
     void Stop();
     int Port() const { return port_; }
     std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }

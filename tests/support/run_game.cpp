@@ -1,8 +1,7 @@
 #include "support/run_game.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +67,9 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 RunResult RunGame(const std::vector<std::string>& args, const std::string& workDir,
                   const std::vector<std::string>& extraEnv, int timeoutSeconds) {
@@ -109,14 +110,16 @@ RunResult RunGame(const std::vector<std::string>& args, const std::string& workD
 }
 
 RunResult RunHeadless(const std::string& script, const std::string& userDir,
-                      const std::vector<std::string>& extraArgs, const std::string& extraSettings) {
-    WriteFile(userDir + "settings.ini", "[Corvane Tiltmatch!]\nInstallDir = " CV_BASE_DIR
-                                        "\nUserDir = " + userDir + "\n" + extraSettings);
+                      const std::vector<std::string>& extraArgs, const std::string& extraSettings,
+                      int timeoutSeconds) {
+    WriteFile(userDir + "settings.ini",
+              "[Corvane Tiltmatch!]\nInstallDir = " CV_BASE_DIR "\nUserDir = " + userDir + "\n" +
+                  extraSettings);
     WriteFile(userDir + "script.txt", script);
     std::vector<std::string> args = {"--headless", "--settings", userDir + "settings.ini",
                                      "--script", userDir + "script.txt"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    return RunGame(args, userDir);
+    return RunGame(args, userDir, {}, timeoutSeconds);
 }
 
 }  // namespace cvtest

@@ -26,8 +26,9 @@ RunResult RunGame(const std::vector<std::string>& args, const std::string& workD
 
 // A headless run from a script text, with a settings file whose UserDir is userDir.
 // Returns the result; the log is then userDir + "Tiltmatch.log".
+// A run may take up to timeoutSeconds (long scripts under the sanitizers need more).
 RunResult RunHeadless(const std::string& script, const std::string& userDir,
                       const std::vector<std::string>& extraArgs = {},
-                      const std::string& extraSettings = "");
+                      const std::string& extraSettings = "", int timeoutSeconds = 120);
 
 }  // namespace cvtest

@@ -88,7 +88,7 @@ std::string GameRun::After(const std::string& from) const {
 
 GameRun StartGame(const std::string& name, const std::vector<ProfileEntry>& profiles,
                   const std::optional<Received>& received, const std::string& script,
-                  const std::string& installDir) {
+                  const std::string& installDir, int timeoutSeconds) {
     GameRun run;
     run.dir = TempDir("run_" + name);
     if (!profiles.empty()) WriteFile(run.dir + "profiles.cfg", ProfilesImage(profiles));
@@ -99,7 +99,8 @@ GameRun StartGame(const std::string& name, const std::vector<ProfileEntry>& prof
     }
     // InstallDir given again: the later value holds, so a modded installation can be used.
     run.r = RunHeadless(script, run.dir, args,
-                        installDir == CV_BASE_DIR ? "" : "InstallDir = " + installDir + "\n");
+                        installDir == CV_BASE_DIR ? "" : "InstallDir = " + installDir + "\n",
+                        timeoutSeconds);
     run.log = ReadFile(run.dir + "Tiltmatch.log");
     return run;
 }

@@ -63,7 +63,7 @@ struct GameRun {
 // the run's folder.
 GameRun StartGame(const std::string& name, const std::vector<ProfileEntry>& profiles,
                   const std::optional<Received>& received, const std::string& script,
-                  const std::string& installDir = CV_BASE_DIR);
+                  const std::string& installDir = CV_BASE_DIR, int timeoutSeconds = 120);
 
 // The script that leads from launch through click-to-start to a press of the titles' main
 // button.

@@ -6,13 +6,17 @@
 //   assetgen sheet NAME BASEDIR MANIFEST OUT.png   review sheet of an installed set
 //   assetgen mockup BASEDIR OUT.png            the console and titles laid out from the
 //                                              installed data, for a look at the style
+//   assetgen icon SVG SIZE OUT.png             the desktop icon, SIZE pixels square, with
+//                                              its transparency
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "assetgen/canvas.h"
 #include "assetgen/mockup.h"
 #include "assetgen/sheet.h"
 #include "assetgen/textures.h"
@@ -27,7 +31,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: assetgen set NAME SRCDIR OUTDIR MANIFEST\n"
                  "       assetgen sheet NAME BASEDIR MANIFEST OUT.png\n"
-                 "       assetgen mockup BASEDIR OUT.png\n");
+                 "       assetgen mockup BASEDIR OUT.png\n"
+                 "       assetgen icon SVG SIZE OUT.png\n");
     return 2;
 }
 
@@ -60,6 +65,22 @@ int WriteSet(const std::string& name, const std::string& srcDir, const std::stri
     return m ? 0 : 1;
 }
 
+int WriteIcon(const std::string& svg, const std::string& sizeText, const std::string& png) {
+    const int size = std::atoi(sizeText.c_str());
+    if (size < 8 || size > 1024) return Usage();
+    Canvas canvas(size, size);
+    if (!DrawSvg(canvas, svg, 0, 0, size, size)) {
+        std::fprintf(stderr, "assetgen: cannot draw %s\n", svg.c_str());
+        return 1;
+    }
+    if (cairo_surface_write_to_png(cairo_get_target(canvas.cr()), png.c_str()) !=
+        CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", png.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +97,6 @@ int main(int argc, char** argv) {
         return WriteSheet(argv[2], set, argv[5]) ? 0 : 1;
     }
     if (mode == "mockup" && argc == 4) return WriteMockup(argv[2], argv[3]) ? 0 : 1;
+    if (mode == "icon" && argc == 5) return WriteIcon(argv[2], argv[3], argv[4]);
     return Usage();
 }

@@ -223,6 +223,8 @@ TextureList MakeGenericSet(const std::string&) {
     out.push_back(MakeRadioBox("radiobox", 24));
     out.push_back(MakeEntryFrame("textbox", 260, 24));
     out.push_back(MakeEntryFrame("textboxsmall", 160, 24));
+    // The Parleygram's message line.
+    out.push_back(MakeEntryFrame("textboxwide", 560, 24));
     out.push_back(MakeEntryFrame("listbox", 240, 64));
     out.push_back(MakeEntryFrame("listboxsmall", 200, 64));
     out.push_back(MakeArrowButton("arrowup", 20, ArrowDirection::Up));

@@ -231,7 +231,8 @@ bool TitlesScreen::Enter() {
 
 // Which herald decides: the one of this machine, or the scheduler's address.
 void TitlesScreen::ShowPlayMode() {
-    AddScreenText(690, 70, kTextRightAligned, PlayModeText(), FontId::Small);
+    // In the bottom bar, clear of the scene and of the queued challenges on the right.
+    AddScreenText(20, 280, 0, PlayModeText(), FontId::Small);
 }
 
 // Mail that came while the titles show (a herald pass ended, a fetch kept some) may

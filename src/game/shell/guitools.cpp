@@ -21,6 +21,7 @@
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
 #include "game/shell/actions.h"
+#include "game/shell/banner.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/incoming.h"
 #include "game/shell/screens.h"
@@ -185,6 +186,8 @@ std::vector<std::string> DumpTextLines() {
 
 void InstallGuiToolkit() {
     RegisterGameActions();
+    // The game and --check-gui find banners alike: a received one in the user directory.
+    SetGuiAdvertResolver(ResolveAdvertPath);
     // The banner's link becomes the DATA of the current screen's banner button.
     SetRefreshBannerHook([](std::string_view element, const std::string& data) {
         if (GuiElement* e = TheGui().Find(element)) e->SetProperty("DATA", std::string_view(data));

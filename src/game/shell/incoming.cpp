@@ -1,6 +1,7 @@
 #include "game/shell/incoming.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/shell/history_glue.h"
 #include "game/shell/settings.h"
 #include "game/shell/tiltmatch.h"
+#include "mail/mail_intake.h"
 
 namespace cv {
 namespace {
@@ -72,6 +74,37 @@ void ApplyProfileUpdates(const MessageParts& parts) {
     if (parts.Equipment) ApplyEquipment(*parts.Equipment, slot);
 }
 
+// A saved mail rather than a data file: named .eml, or beginning with a header line
+// where a data file begins with its first chunk's number.
+bool IsSavedMail(const std::string& path, std::span<const uint8_t> bytes) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".eml") return true;
+    const uint8_t chunkOne[4] = {1, 0, 0, 0};
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), chunkOne, 4) == 0) return false;
+    size_t i = 0;
+    while (i < bytes.size() && i < 80 && bytes[i] > 32 && bytes[i] < 127 && bytes[i] != ':') ++i;
+    return i > 0 && i < bytes.size() && bytes[i] == ':';
+}
+
+// Replaces the mail in bytes by its data attachment, read as if it had been opened
+// itself. Null on success, else the refusal's text.
+const char* TakeAttachment(std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMessageMax) return "The mail is too large to be a Tiltmatch mail.";
+    StartMime();
+    IncomingMail mail = ReadIncomingMail(bytes, bytes.size());
+    StopMime();
+    if (!mail.isMail) return "File does not appear to be a valid CVDF format.";
+    for (MailAttachment& a : mail.attachments) {
+        if (!a.IsDataFile() || a.tooLarge || a.bytes.empty()) continue;
+        LogMessage("Reading the attachment %s of a saved mail\n", Printable(a.fileName).c_str());
+        bytes = std::move(a.bytes);
+        return nullptr;
+    }
+    return "The mail carries no Tiltmatch file.";
+}
+
 Result ReadSteps(const std::string& path) {
     MatchContext& m = Match();
     m.ResetAsNoFile();
@@ -85,6 +118,12 @@ Result ReadSteps(const std::string& path) {
         LogMessage("Received file: %s\n", Printable(error).c_str());
         UseDefaultBanner();
         return Refuse(path, "File does not exist or cannot be found.");
+    }
+    if (IsSavedMail(path, *bytes)) {
+        if (const char* refusal = TakeAttachment(*bytes)) {
+            UseDefaultBanner();
+            return Refuse(path, refusal);
+        }
     }
     ParsedMessage msg = ParseMessage(*bytes);
     if (msg.InfoStatus == InfoState::Missing) return Refuse(path, "No FILEINFO chunk in CVDF.");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,16 @@ struct Child {
     int passesEnded = 0;
 };
 
+// Only the main thread touches the child; a send's worker thread asks for a pass through
+// this flag, which the next frame (or a wait) acts on.
 Child& TheChild() {
     static Child c;
     return c;
+}
+
+std::atomic<bool>& PassWanted() {
+    static std::atomic<bool> wanted{false};
+    return wanted;
 }
 
 std::string HeraldSettingsPath() {
@@ -153,31 +161,43 @@ void UseLocalMailFolders(MailConfig& config) {
 void StartLocalHerald() {
     if (!LocalPlay()) return;
     std::error_code ec;
-    const bool earlier = std::filesystem::exists(LocalHeraldDir() + "herald.sqlite", ec);
+    // A match left open, or a mail the last run sent just before it ended.
+    const bool earlier = std::filesystem::exists(LocalHeraldDir() + "herald.sqlite", ec) ||
+                         !std::filesystem::is_empty(LocalHeraldMaildir() + "new", ec);
     if (!WriteHeraldSettings()) return;
     if (earlier) WakeLocalHerald();
 }
 
 void WakeLocalHerald() {
-    if (!LocalPlay()) return;
-    Child& c = TheChild();
-    if (c.pid > 0) {
-        c.again = true;
-        return;
-    }
-    SpawnPass();
+    if (LocalPlay()) PassWanted() = true;
 }
+
+namespace {
+
+void StartWantedPass() {
+    if (!PassWanted().exchange(false)) return;
+    Child& c = TheChild();
+    if (c.pid > 0)
+        c.again = true;
+    else
+        SpawnPass();
+}
+
+}  // namespace
 
 void PollLocalHerald() {
     Child& c = TheChild();
-    if (c.pid <= 0) return;
-    int status = 0;
-    pid_t r = ::waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid) PassEnded(status);
+    if (c.pid > 0) {
+        int status = 0;
+        pid_t r = ::waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid) PassEnded(status);
+    }
+    StartWantedPass();
 }
 
 void WaitForLocalHerald() {
     Child& c = TheChild();
+    StartWantedPass();
     while (c.pid > 0) {
         int status = 0;
         pid_t r = ::waitpid(c.pid, &status, 0);
@@ -188,6 +208,8 @@ void WaitForLocalHerald() {
 void StopLocalHerald() {
     Child& c = TheChild();
     c.again = false;
+    // A pass asked for and not started: the mail waits in the Maildir for the next start.
+    PassWanted() = false;
     if (c.pid <= 0) return;
     // A pass takes a moment; one that hangs is stopped. Its database transaction rolls
     // back and the mail it had not taken stays in the Maildir for the next run.

@@ -32,9 +32,11 @@ void UseLocalMailFolders(MailConfig& config);
 // state behind. Logs and goes on when the herald cannot be had.
 void StartLocalHerald();
 
-// Starts a pass now, or once the running one has ended.
+// Asks for a pass (from any thread, e.g. a send's worker): started at the next frame,
+// or once the running one has ended.
 void WakeLocalHerald();
-// Once a frame: notices the end of a pass; a mail that arrived while it ran gets one more.
+// Once a frame: notices the end of a pass, starts one asked for; a mail that arrived while
+// a pass ran gets one more.
 void PollLocalHerald();
 // Waits for the pass (and any it asked for) to end: for scripts and the end of the game.
 void WaitForLocalHerald();

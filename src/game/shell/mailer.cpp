@@ -9,6 +9,7 @@
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
+#include "mail/mail_intake.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -17,6 +18,8 @@ bool StartGameMail() {
     bool headless = platform::Installed() && platform::Get().Headless();
     MailConfig config = ReadMailConfig(Settings().file, headless);
     if (LocalPlay()) UseLocalMailFolders(config);
+    // The herald's mail in the inbox of local play is read with GMime.
+    StartMime();
     return StartMail(config);
 }
 

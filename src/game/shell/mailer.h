@@ -4,7 +4,7 @@
 
 namespace cv {
 
-// StartMail with the [mail] section of the settings file; headless runs never start a
+// GMime and StartMail with the [mail] section of the settings file; headless runs never start a
 // desktop program.
 bool StartGameMail();
 

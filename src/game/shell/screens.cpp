@@ -10,12 +10,14 @@
 #include "game/screens/options.h"
 #include "game/screens/options_credits.h"
 #include "game/screens/options_sound.h"
+#include "game/screens/parleygram.h"
 #include "game/screens/playagain.h"
 #include "game/screens/playback.h"
 #include "game/screens/profile_create.h"
 #include "game/screens/profile_manage.h"
 #include "game/screens/quit.h"
 #include "game/screens/send.h"
+#include "game/screens/sendtofriend.h"
 #include "game/screens/splash.h"
 #include "game/screens/titles.h"
 #include "game/screens/victory.h"
@@ -32,8 +34,6 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
         &OptionsScreenDescriptor(),
-        &OptionsSoundScreenDescriptor(),
-        &OptionsCreditsScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
         &EquipmentScreenDescriptor(),
@@ -47,7 +47,11 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &ProfileCreateScreenDescriptor(),
         &ProfileManageScreenDescriptor(),
         &VictoryCryScreenDescriptor(),
+        &SendToFriendScreenDescriptor(),
+        &OptionsSoundScreenDescriptor(),
+        &OptionsCreditsScreenDescriptor(),
         &HistoryScreenDescriptor(),
+        &ParleygramScreenDescriptor(),
     };
     // clang-format on
     return screens;

@@ -52,6 +52,11 @@ bool IsDirectory(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+bool HoldsExecutable(const std::string& dir) {
+    std::error_code ec;
+    return std::filesystem::equivalent(dir, os::ExecutableDir(), ec);
+}
+
 std::string DefaultUserDataDir() {
     std::string data = os::GetEnv("XDG_DATA_HOME");
     if (data.empty()) {
@@ -115,21 +120,31 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
             s.scale = (*scale >= 1 && *scale <= 3) ? static_cast<int>(*scale) : 0;
     }
     if (!keyOpened || !haveInstallDir) {
-        baseDir = os::ExecutableDir();
-        LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
+        // An installed game reads its data from the installation's share folder; a build
+        // tree or a portable copy keeps it beside the executable.
+        baseDir = os::InstalledDataDir();
+        if (!baseDir.empty()) {
+            LogMessage("Using installed data: %s\n", baseDir.c_str());
+        } else {
+            baseDir = os::ExecutableDir();
+            LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
+        }
     }
     SetBaseDir(baseDir);
     if (::chdir(baseDir.c_str()) != 0)
         LogMessage("Couldn't change to directory %s\n", baseDir.c_str());
 
     // The files the game writes: the UserDir setting, else the base directory when it is
-    // writable, else the XDG data folder.
+    // a portable folder (it holds the executable) that can be written, else the XDG data
+    // folder. An installation's data folder is never written, even by root.
     std::string userDir;
     if (keyOpened) {
         if (auto u = s.file.GetString(sec, "UserDir"); u && !u->empty())
             userDir = WithSeparator(*u);
     }
-    if (userDir.empty()) userDir = IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
+    if (userDir.empty())
+        userDir =
+            HoldsExecutable(baseDir) && IsWritableDir(baseDir) ? baseDir : DefaultUserDataDir();
     std::error_code ec;
     std::filesystem::create_directories(userDir, ec);
     SetUserDir(userDir);

@@ -36,6 +36,7 @@
 #include "game/shell/script.h"
 #include "game/shell/settings.h"
 #include "mail/mail_client.h"
+#include "mail/mail_intake.h"
 #include "platform/platform_headless.h"
 
 namespace cv {
@@ -122,6 +123,7 @@ void ShutDown(Started reached) {
         StopGameInbox();
         StopLocalHerald();
         StopMail();
+        StopMime();
     }
     if (reached >= Started::Input) CVDX_FreeInput();
     if (reached >= Started::Display) CVDX_FreeDDraw();

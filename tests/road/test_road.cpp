@@ -1,0 +1,289 @@
+// The roads through the whole game, each from a fresh user folder and driven by the
+// screens: a newcomer's first match against a house knight in local play, a challenge
+// that leaves through a real SMTP server, and two players meeting through the herald.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cvutil/cvu_bytes.h"
+#include "game/shell/envelope.h"
+#include "herald/herald_test_util.h"
+#include "osutil/osutil.h"
+#include "road/road_run.h"
+#include "support/mail_test_util.h"
+
+namespace {
+
+using namespace roadtest;
+using cvtest::Caption;
+using cvtest::Entered;
+using cvtest::GameRun;
+using cvtest::ShowsText;
+
+constexpr const char* kAnna = "anna@north.test";
+constexpr const char* kBert = "bert@south.test";
+constexpr const char* kNewChallenge = "press buttonOne\nwait 8\n";
+constexpr const char* kFindMeAnOpponent = "press findOpponent\nwait 6\npress buttonTwo\nwait 8\n";
+std::string ByEmail(const std::string& address) {
+    return "press idEmail\nwait 5\npress opponentText\nwait 5\ntype " + address +
+           "\nwait 3\npress buttonTwo\nwait 8\n";
+}
+
+void Keep(const GameRun& run, const std::string& frame, const std::string& as) {
+    cvtest::KeepFrame(run, frame, "road_frames", as);
+}
+
+// Every state change of the list, in this order.
+void ExpectRoad(const std::string& err, const std::vector<int>& states) {
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < states.size(); ++i) {
+        const std::string step =
+            "state: " + std::to_string(states[i]) + " -> " + std::to_string(states[i + 1]) + "\n";
+        const size_t found = err.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << err.substr(at);
+        at = found;
+    }
+}
+
+// The lines of a run's trace from the playback that say what the knights did and who won.
+std::vector<std::string> MatchAsSeen(const GameRun& run) {
+    std::vector<std::string> out;
+    const std::string from = run.After("-> 9\n");
+    size_t at = 0;
+    while ((at = from.find("playback: ", at)) != std::string::npos) {
+        const size_t end = from.find('\n', at);
+        const std::string line = from.substr(at, end - at);
+        // The outcome names the winner as each player knows him (his own alias, the
+        // other's address): the winner's index is what both must share.
+        if (line.rfind("playback: outcome", 0) == 0)
+            out.push_back(line.substr(line.rfind("\" winner ") + 2));
+        else if (line.find(" knight ") != std::string::npos)
+            out.push_back(line);
+        at = end;
+    }
+    return out;
+}
+
+// The herald's file a profile grew by, and the profile as the game saved it.
+void ExpectProfileGrewBy(const std::string& dir, const cv::ChunkFile& result) {
+    const auto saved = SavedProfiles(dir);
+    ASSERT_EQ(saved.size(), 1u) << dir;
+    ASSERT_GE(ConfirmedPoints(result), 0);
+    EXPECT_EQ(saved[0].Registered, 1);
+    EXPECT_EQ(int64_t{saved[0].Counters[2]}, ConfirmedPoints(result));
+    ASSERT_GE(LevelGiven(result), 0);
+    EXPECT_EQ(saved[0].Level, LevelGiven(result));
+}
+
+// --- local play ---
+
+TEST(Road, ANewcomerPlaysAHouseKnightAtOnceInLocalPlay) {
+    const std::string dir = cvtest::TempDir("road_local");
+    // The settings name only the folders: no scheduler, no transport.
+    const GameRun run =
+        RunIn(dir, std::string(kToTheTitles) + CreateProfile(kAnna, "Anna") + kNewChallenge +
+                       kFindMeAnOpponent + StrategyCryAndSend(true) +
+                       "herald-wait\nwait 2\n"
+                       "press buttonTwo\nwait 10\n"  // No: back to the titles
+                       "screenshot offered\ndump-gui\n" +
+                       kThroughTheResult);
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_TRUE(ShowsText(run.r.err, "Local play")) << run.r.err;
+    ExpectRoad(run.r.err, {1, 14, 1, 4, 6, 7, 16, 8, 1, 2, 9, 10, 11, 12});
+    EXPECT_EQ(Caption(run.After("state: 8 -> 1"), "buttonOne"), "View Match") << run.r.err;
+    for (const char* frame : {"titles", "offered", "result", "outcome", "victory", "levelup"})
+        Keep(run, frame, std::string("local_") + frame);
+
+    // The herald's file, as the game took it from its inbox, made the profile grow.
+    const auto received = mailtest::ListFolder(dir + "received/");
+    ASSERT_EQ(received.size(), 1u);
+    const std::string text = cvtest::ReadFile(dir + "received/" + received[0]);
+    cv::ChunkFile result;
+    ASSERT_GT(result.ReadFromBuffer(std::vector<uint8_t>(text.begin(), text.end())), 0u);
+    ExpectProfileGrewBy(dir, result);
+    EXPECT_TRUE(HeraldProcesses(dir).empty());
+
+    // A challenge sent just before quitting is decided by the next start.
+    const GameRun second = RunIn(dir, std::string(kToTheTitles) + kNewChallenge +
+                                          kFindMeAnOpponent + StrategyCryAndSend(true));
+    ASSERT_EQ(second.r.exitCode, 0) << second.r.err;
+    EXPECT_TRUE(HeraldProcesses(dir).empty());
+    const GameRun third = RunIn(dir, std::string(kToTheTitles) + "herald-wait\nwait 4\ndump-gui\n");
+    ASSERT_EQ(third.r.exitCode, 0) << third.r.err;
+    const auto dumps = cvtest::Dumps(third.r.err);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(Caption(dumps[1], "buttonOne"), "View Match") << third.r.err;
+    EXPECT_EQ(mailtest::ListFolder(dir + "received/").size(), 2u);
+    EXPECT_TRUE(HeraldProcesses(dir).empty());
+}
+
+// --- mail play ---
+
+std::string MailPlay(const std::string& url, const std::string& scheduler = "") {
+    return (scheduler.empty() ? "" : "SchedulerAddress = " + scheduler + "\n") +
+           "[mail]\nTransport = smtp\nSmtpUrl = " + url + "\n";
+}
+
+TEST(Road, AChallengeByEmailReachesTheSchedulerWithTheTurnChosenOnTheScreens) {
+    const std::string folder = cvtest::TempDir("road_smtp");
+    mailtest::SmtpServer server;
+    ASSERT_TRUE(server.Start(folder));
+    const std::string dir = cvtest::TempDir("road_challenger");
+    const GameRun run = RunIn(dir,
+                              std::string(kToTheTitles) + CreateProfile(kAnna, "Anna") +
+                                  kNewChallenge + ByEmail(kBert) + StrategyCryAndSend(true),
+                              MailPlay(server.Url()));
+    server.Stop();
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_TRUE(ShowsText(run.r.err, "Herald: scheduler@tiltmatch.corvane.example"));
+    ExpectRoad(run.r.err, {1, 14, 1, 4, 6, 7, 16, 8});
+    Keep(run, "sent", "smtp_sent");
+
+    ASSERT_EQ(mailtest::ListFolder(folder), (std::vector<std::string>{"1.eml", "1.env"}));
+    EXPECT_EQ(cvtest::ReadFile(folder + "1.env"),
+              std::string(kAnna) + "\nscheduler@tiltmatch.corvane.example\n");
+    const mailtest::ParsedMail mail = mailtest::ParseMail(folder + "1.eml");
+    ASSERT_TRUE(mail.ok);
+    EXPECT_EQ(mail.Header("Subject"), "Corvane Tiltmatch challenge from Anna");
+    ASSERT_EQ(mail.attachments.size(), 1u);
+    EXPECT_EQ(mail.attachments[0].name, "challenge.cvdft");
+
+    // The project's own reader finds the turn and the sender chosen on the screens.
+    cv::ChunkFile file;
+    ASSERT_EQ(file.ReadFromBuffer(mail.attachments[0].bytes), mail.attachments[0].bytes.size());
+    const cv::Chunk* info = file.FindChunk(cv::kChunkFileInfo);
+    const cv::Chunk* game = file.FindChunk(cv::kChunkGameData);
+    const cv::Chunk* sender = file.FindChunk(cv::kChunkSender);
+    ASSERT_TRUE(info && game && sender);
+    EXPECT_EQ(cv::GetS32(info->Bytes(), 329), 0);  // a new challenge: no reference yet
+    EXPECT_EQ(cv::GetText(info->Bytes(), 333, 64), kAnna);
+    EXPECT_EQ(cv::GetText(info->Bytes(), 397, 64), kBert);
+    cv::TurnRecord expected = ChosenTurn(true);
+    const cv::Profile profile = CreatedProfile(kAnna, "Anna");
+    expected.Character = profile.Character;
+    EXPECT_EQ(game->data, cvtest::Vec(expected.Bytes()));
+    EXPECT_EQ(sender->data, cvtest::Vec(cv::BuildSenderRecord(profile).Bytes()));
+}
+
+// --- two players and the herald ---
+
+struct Herald {
+    std::string dir, config;
+    Herald(const std::string& folder, const std::string& url) : dir(folder) {
+        config = dir + "herald.ini";
+        cvtest::WriteFile(config, std::string("[herald]\nAddress = ") + heraldtest::kHeraldAddress +
+                                      "\nStateDir = " + dir +
+                                      "state\n[mail]\nTransport = smtp\n"
+                                      "SmtpUrl = " +
+                                      url + "\n");
+    }
+    // One pass over the herald's Maildir, as a mail host's fetcher would run it.
+    int Pass(const std::string& maildir) const {
+        std::string out;
+        return cv::os::RunProgram({CV_HERALD_EXE, "--config", config, "maildir", maildir}, nullptr,
+                                  &out);
+    }
+};
+
+// The one mail of a Maildir not yet seen (they are marked by moving them to cur/).
+std::optional<cv::ChunkFile> TakeMail(const std::string& maildir, std::string* subject = nullptr) {
+    const auto mail = MaildirMail(maildir);
+    if (mail.size() != 1) return std::nullopt;
+    if (subject) *subject = ReadMail(mail[0]).subject;
+    auto file = AttachedFile(mail[0]);
+    std::error_code ec;
+    std::filesystem::create_directories(maildir + "cur", ec);
+    std::filesystem::rename(
+        mail[0], maildir + "cur/" + std::filesystem::path(mail[0]).filename().string(), ec);
+    return file;
+}
+
+// What a player's mail program does with a game file: it saves it and opens it with the game.
+std::string Save(const std::string& dir, const std::string& name, cv::ChunkFile& f) {
+    const std::string path = dir + name;
+    EXPECT_EQ(f.WriteToFile(path), 1);
+    return path;
+}
+
+TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
+    const std::string mailhost = cvtest::TempDir("road_mailhost");
+    mailtest::SmtpServer server;
+    ASSERT_TRUE(server.Start(mailhost, true));
+    const Herald herald(cvtest::TempDir("road_herald"), server.Url());
+    const std::string heraldBox = mailhost + heraldtest::kHeraldAddress + "/";
+    const std::string boxA = mailhost + kAnna + "/", boxB = mailhost + kBert + "/";
+    const std::string dirA = cvtest::TempDir("road_anna"), dirB = cvtest::TempDir("road_bert");
+    const std::string settings = MailPlay(server.Url(), heraldtest::kHeraldAddress);
+
+    // A creates a profile and challenges B by e-mail; the herald relays the challenge.
+    const GameRun a1 = RunIn(dirA,
+                             std::string(kToTheTitles) + CreateProfile(kAnna, "Anna") +
+                                 kNewChallenge + ByEmail(kBert) + StrategyCryAndSend(true),
+                             settings);
+    ASSERT_EQ(a1.r.exitCode, 0) << a1.r.err;
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+    std::string subject;
+    auto challenge = TakeMail(boxB, &subject);
+    ASSERT_TRUE(challenge) << "no challenge for B";
+    EXPECT_EQ(subject, "Corvane Tiltmatch challenge from Anna");
+
+    // B opens it, creates a profile, accepts and answers; the herald decides.
+    const GameRun b1 = RunIn(dirB,
+                             std::string(kToTheTitles) + CreateProfile("", "Bert") +
+                                 "screenshot respond\ndump-gui\npress buttonOne\nwait 8\n"
+                                 "screenshot challenged\npress forfeitAccept\nwait 8\n"
+                                 "press buttonTwo\nwait 8\n" +
+                                 StrategyCryAndSend(false),
+                             settings, {Save(dirB, "challenge.cvdft", *challenge)});
+    ASSERT_EQ(b1.r.exitCode, 0) << b1.r.err;
+    ExpectRoad(b1.r.err, {1, 14, 1, 2, 6, 7, 16, 8});
+    Keep(b1, "challenged", "herald_challenged");
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+    auto resultA = TakeMail(boxA), resultB = TakeMail(boxB);
+    ASSERT_TRUE(resultA && resultB);
+
+    // Both play the match through; they see the same passes and the same winner.
+    const GameRun a2 = RunIn(dirA, std::string(kToTheTitles) + kThroughTheResult, settings,
+                             {Save(dirA, "result.cvdft", *resultA)});
+    const GameRun b2 = RunIn(dirB, std::string(kToTheTitles) + kThroughTheResult, settings,
+                             {Save(dirB, "result.cvdft", *resultB)});
+    for (const GameRun* run : {&a2, &b2}) {
+        ASSERT_EQ(run->r.exitCode, 0) << run->r.err;
+        ExpectRoad(run->r.err, {1, 2, 9, 10, 11, 12});
+    }
+    Keep(a2, "result", "herald_result_a");
+    Keep(b2, "victory", "herald_victory_b");
+    const auto seenA = MatchAsSeen(a2), seenB = MatchAsSeen(b2);
+    ASSERT_FALSE(seenA.empty()) << a2.r.err;
+    EXPECT_EQ(seenA, seenB);
+    ExpectProfileGrewBy(dirA, *resultA);
+    ExpectProfileGrewBy(dirB, *resultB);
+
+    // Then a Parleygram from B reaches A. The game has no Parleygram screen yet: its file
+    // is built as the game writes it and submitted to the same server by curl.
+    heraldtest::Knight bert = heraldtest::MakeKnight(kBert, "Bert");
+    bert.registered = true;
+    const std::string chatMail = dirB + "parleygram.eml";
+    cvtest::WriteFile(
+        chatMail, heraldtest::Mail(kBert, "chat1@south.test",
+                                   {{"challenge.cvdft",
+                                     heraldtest::ChatFile(bert, "Anna", "Well ridden, Anna!")}}));
+    std::string out;
+    ASSERT_EQ(cv::os::RunProgram({"curl", "-sS", server.Url(), "--mail-from", kBert, "--mail-rcpt",
+                                  heraldtest::kHeraldAddress, "--upload-file", chatMail},
+                                 nullptr, &out),
+              0)
+        << out;
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+    const auto chat = MaildirMail(boxA);
+    ASSERT_EQ(chat.size(), 1u);
+    const cv::IncomingMail got = ReadMail(chat[0]);
+    EXPECT_EQ(got.subject, "Parleygram Message from Bert");
+    EXPECT_EQ(got.firstLine, "Bert sends you a Parleygram:");
+    server.Stop();
+}
+
+}  // namespace
