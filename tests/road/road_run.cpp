@@ -143,7 +143,10 @@ std::optional<cv::ChunkFile> AttachedFile(const std::string& emlPath) {
 std::vector<std::string> MaildirMail(const std::string& maildir) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(maildir + "new", ec)) out.push_back(e.path());
+    // The herald's receipts are for the game's own inbox, not for the player to open.
+    for (const auto& e : fs::directory_iterator(maildir + "new", ec))
+        if (ReadMail(e.path()).subject.rfind("Corvane Tiltmatch receipt", 0) != 0)
+            out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }

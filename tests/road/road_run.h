@@ -49,7 +49,7 @@ cv::IncomingMail ReadMail(const std::string& emlPath);
 // The data file a mail carries (read with the game's own readers), or nothing.
 std::optional<cv::ChunkFile> AttachedFile(const std::string& emlPath);
 
-// The files of a Maildir's new/ folder, oldest first by name.
+// The unread mail of a Maildir, oldest first, the herald's receipts left out.
 std::vector<std::string> MaildirMail(const std::string& maildir);
 
 // Processes of tiltmatch-herald whose command line names `text`.

@@ -34,6 +34,8 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &TitlesScreenDescriptor(),
         &IntroScreenDescriptor(),
         &OptionsScreenDescriptor(),
+        &OptionsSoundScreenDescriptor(),
+        &OptionsCreditsScreenDescriptor(),
         &OpponentScreenDescriptor(),
         &CharSelectScreenDescriptor(),
         &EquipmentScreenDescriptor(),
@@ -47,11 +49,9 @@ const std::vector<const ScreenDescriptor*>& AllScreens() {
         &ProfileCreateScreenDescriptor(),
         &ProfileManageScreenDescriptor(),
         &VictoryCryScreenDescriptor(),
-        &SendToFriendScreenDescriptor(),
-        &OptionsSoundScreenDescriptor(),
-        &OptionsCreditsScreenDescriptor(),
-        &HistoryScreenDescriptor(),
         &ParleygramScreenDescriptor(),
+        &SendToFriendScreenDescriptor(),
+        &HistoryScreenDescriptor(),
     };
     // clang-format on
     return screens;
