@@ -74,6 +74,9 @@ private:
     uint32_t generation_ = 0;
 };
 
+// The width a text item of this text takes in the font (as TextItem::Measure).
+int TextWidth(std::string_view text, const Font& font);
+
 // The six fonts of the game.
 enum class FontId { Big, Small, Black, Blue, Yellow, White };
 
