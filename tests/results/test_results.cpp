@@ -417,6 +417,25 @@ TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {
     EXPECT_NE(after.find("-> 12\n"), std::string::npos);
 }
 
+TEST(LevelUp, ALongAddressIsCutToItsPlate) {
+    // 63 characters, the longest address a profile takes: far wider than the name plate.
+    const std::string rival = "jehanne.de.montfort-lancaster@tiltyard-of-the-northern-realm.eu";
+    ASSERT_EQ(rival.size(), 63u);
+    const auto match = FindMatch(cv::rules::DecidedBy::Unhorsing, 1);
+    ASSERT_TRUE(match);
+    const GameRun run =
+        RunFile("long_name", File(kNormalGame, rival, kLocal, Vec(Record(*match).Bytes())),
+                "state 11\nwait 600\nscreenshot long_name\ndump-texts\n");
+    Keep(run, "long_name", "long_name_levelup");
+    const std::string after = run.After("state: 1 -> 11");
+    ASSERT_FALSE(after.empty()) << run.r.err;
+    const std::string shown = TextAt(after, 90, 120);
+    ASSERT_GT(shown.size(), 3u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(rival.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+    EXPECT_EQ(TextAt(after, 610, 120), kLocalAlias);
+}
+
 TEST(Results, WithoutAResultBothScreensGoBackToTheTitles) {
     for (int state : {10, 11}) {
         const GameRun r = StartGame(

@@ -17,6 +17,7 @@
 #include "game/match/match_context.h"
 #include "game/scene/player.h"
 #include "game/scene/scenery.h"
+#include "game/screens/kit/fit_text.h"
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/shell/incoming.h"
@@ -122,7 +123,8 @@ void ChallengerPanel() {
     AddPlate("textback3", 210, 155);
     AddPlate("textback3", 490, 155);
     AddPlate(ReceivedKnightTexture(KnightPart::Crest, c.Character), 350, 155);
-    AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
+    AddText(285, 155, kTextRightAligned,
+            FitText(m.PlayerNames[0].View(), FontId::Yellow, kNamePlateTextWidth), FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
 
@@ -151,8 +153,10 @@ void PlayersPanel() {
     const ResultRecord& r = *m.Result;
     for (float px : {225.0f, 475.0f})
         for (float py : {235.0f, 270.0f}) AddPlate("textback3", px, py);
-    Centred(225, 235, m.PlayerNames[0].View(), FontId::Yellow);
-    Centred(475, 235, m.PlayerNames[1].View(), FontId::Yellow);
+    for (int i = 0; i < 2; ++i)
+        Centred(i == 0 ? 225 : 475, 235,
+                FitText(m.PlayerNames[i].View(), FontId::Yellow, kNamePlateTextWidth),
+                FontId::Yellow);
     Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
     Centred(475, 270, LevelText(r.Knights[1].Level), FontId::White);
     AddKnightPortrait(kScreen, r.Knights[0], 70, 190, false);

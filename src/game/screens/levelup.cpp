@@ -15,6 +15,7 @@
 #include "game/match/match_context.h"
 #include "game/match/result_points.h"
 #include "game/scene/player.h"
+#include "game/screens/kit/fit_text.h"
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
@@ -155,9 +156,10 @@ void LevelUpScreen::BuildPanels() {
     const float right = static_cast<float>(ScreenWidth - 90);
     AddScreenSprite(kScreen, "textback3", 90, 120, kSpriteLast);
     AddScreenSprite(kScreen, "textback3", right, 120, kSpriteLast);
-    AddScreenText(90, 120, kTextCentred, m.PlayerNames[0].View(), FontId::Yellow);
-    AddScreenText(static_cast<int>(right), 120, kTextCentred, m.PlayerNames[1].View(),
-                  FontId::Yellow);
+    for (int i = 0; i < 2; ++i)
+        AddScreenText(i == 0 ? 90 : static_cast<int>(right), 120, kTextCentred,
+                      FitText(m.PlayerNames[i].View(), FontId::Yellow, kNamePlateTextWidth),
+                      FontId::Yellow);
     if (!Textures().FindSet("character")) CreateCharacterSet();
     LoadResultKnightTextures(0);
     LoadResultKnightTextures(1);
