@@ -12,7 +12,6 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_png.h"
-#include "game/screens/kit/fit_text.h"
 #include "support/run_game.h"
 
 namespace cv {

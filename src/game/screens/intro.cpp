@@ -17,7 +17,6 @@
 #include "game/match/match_context.h"
 #include "game/scene/player.h"
 #include "game/scene/scenery.h"
-#include "game/screens/kit/fit_text.h"
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/shell/incoming.h"
@@ -124,7 +123,8 @@ void ChallengerPanel() {
     AddPlate("textback3", 490, 155);
     AddPlate(ReceivedKnightTexture(KnightPart::Crest, c.Character), 350, 155);
     AddText(285, 155, kTextRightAligned,
-            FitText(m.PlayerNames[0].View(), FontId::Yellow, kNamePlateTextWidth), FontId::Yellow);
+            FitText(m.PlayerNames[0].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
+            FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
 
@@ -155,7 +155,7 @@ void PlayersPanel() {
         for (float py : {235.0f, 270.0f}) AddPlate("textback3", px, py);
     for (int i = 0; i < 2; ++i)
         Centred(i == 0 ? 225 : 475, 235,
-                FitText(m.PlayerNames[i].View(), FontId::Yellow, kNamePlateTextWidth),
+                FitText(m.PlayerNames[i].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
                 FontId::Yellow);
     Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
     Centred(475, 270, LevelText(r.Knights[1].Level), FontId::White);

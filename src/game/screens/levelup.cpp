@@ -15,7 +15,6 @@
 #include "game/match/match_context.h"
 #include "game/match/result_points.h"
 #include "game/scene/player.h"
-#include "game/screens/kit/fit_text.h"
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
@@ -157,9 +156,10 @@ void LevelUpScreen::BuildPanels() {
     AddScreenSprite(kScreen, "textback3", 90, 120, kSpriteLast);
     AddScreenSprite(kScreen, "textback3", right, 120, kSpriteLast);
     for (int i = 0; i < 2; ++i)
-        AddScreenText(i == 0 ? 90 : static_cast<int>(right), 120, kTextCentred,
-                      FitText(m.PlayerNames[i].View(), FontId::Yellow, kNamePlateTextWidth),
-                      FontId::Yellow);
+        AddScreenText(
+            i == 0 ? 90 : static_cast<int>(right), 120, kTextCentred,
+            FitText(m.PlayerNames[i].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
+            FontId::Yellow);
     if (!Textures().FindSet("character")) CreateCharacterSet();
     LoadResultKnightTextures(0);
     LoadResultKnightTextures(1);

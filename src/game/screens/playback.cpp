@@ -25,7 +25,6 @@
 #include "game/scene/player.h"
 #include "game/scene/taskman.h"
 #include "game/scene/weather.h"
-#include "game/screens/kit/fit_text.h"
 #include "game/screens/kit/screen_kit.h"
 
 namespace cv {
