@@ -285,6 +285,10 @@ TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
               MailWith(kScheduler, "i2@tilt.test", "challenge.cvdft", challenge));
     WriteFile(maildir + "new/3.c",
               MailWith(kRival, "ix@there.example", "challenge.cvdft", challenge));
+    // A word from the scheduler without a game file is for the player to read.
+    WriteFile(maildir + "new/4.d", std::string("From: ") + kScheduler + "\r\nTo: " + kLocal +
+                                       "\r\nSubject: Corvane Tiltmatch news\r\nMessage-ID: "
+                                       "<in@tilt.test>\r\n\r\nThe lists reopen at Whitsun.\r\n");
     ImapServer server;
     std::string why;
     ASSERT_TRUE(server.Start(dir + "dovecot/", maildir, "knight", "tilt secret", why)) << why;
@@ -317,10 +321,11 @@ TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
     EXPECT_TRUE(Active(dumps[0], "inboxButton"));
     EXPECT_NE(run.err.find("1 new file"), std::string::npos) << run.err;
     EXPECT_FALSE(Active(dumps[1], "inboxButton"));
-    // The server marked the scheduler's mails seen and left the other one unread.
+    // The server marked the scheduler's game mails seen and left the others unread.
     EXPECT_EQ(Flags(maildir, "1.a"), "S");
     EXPECT_EQ(Flags(maildir, "2.b"), "S");
     EXPECT_EQ(Flags(maildir, "3.c").find('S'), std::string::npos);
+    EXPECT_EQ(Flags(maildir, "4.d").find('S'), std::string::npos) << Flags(maildir, "4.d");
 }
 
 }  // namespace
