@@ -232,6 +232,11 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
     }
     std::string mailbox = c.source;
     while (!mailbox.empty() && mailbox.back() == '/') mailbox.pop_back();
+    // An address without a mailbox means the inbox: without one the server has none
+    // selected and refuses the search.
+    const size_t host = mailbox.find("://");
+    if (host != std::string::npos && mailbox.find('/', host + 3) == std::string::npos)
+        mailbox += "/INBOX";
     Buffer search;
     search.limit = kSearchReplyMax;
     const std::string command = "UID SEARCH UNSEEN FROM \"" + c.schedulerAddress + "\"";

@@ -299,13 +299,13 @@ TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
     const std::string script =
         "inbox-wait\nwait 160\nclick left 100 150\nwait 25\ndump-gui\ndump-texts\n"
         "press inboxButton\nwait 10\ndump-gui\nquit\n";
-    RunResult run =
-        RunHeadless(script, dir, {"--clock", "2026-06-01 12:00"},
-                    std::string("SchedulerAddress = ") + kScheduler +
-                        "\n[mail]\nTransport = outbox\nOutbox = " + dir +
-                        "outbox/\nInbox = imap://127.0.0.1:" + std::to_string(server.Port()) +
-                        "/INBOX\nImapUser = knight\nImapPasswordFile = " + dir +
-                        "imap.pass\nImapRequireTls = 0\n");
+    // The address names no mailbox: the inbox is meant.
+    RunResult run = RunHeadless(
+        script, dir, {"--clock", "2026-06-01 12:00"},
+        std::string("SchedulerAddress = ") + kScheduler +
+            "\n[mail]\nTransport = outbox\nOutbox = " + dir +
+            "outbox/\nInbox = imap://127.0.0.1:" + std::to_string(server.Port()) +
+            "\nImapUser = knight\nImapPasswordFile = " + dir + "imap.pass\nImapRequireTls = 0\n");
     server.Stop();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = ReadFile(dir + "Tiltmatch.log");
