@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFetchBatch = 50;  // mails taken in one fetch at most
 constexpr size_t kSearchReplyMax = 1u << 20;
+constexpr size_t kLeftUidsMax = 100000;  // remembered mails left to the player
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -212,19 +213,43 @@ bool SafeSearchWord(const std::string& s) {
     return true;
 }
 
-int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string& error) {
+// Fetching marked the mail seen; one that is not for the game is the player's to read.
+void LeaveUnread(const InboxConfig& c, const std::string& mailbox, unsigned long uid,
+                 const std::atomic<bool>* cancel) {
+    Buffer reply;
+    reply.limit = kSearchReplyMax;
+    std::string why;
+    const std::string command = "UID STORE " + std::to_string(uid) + " -FLAGS.SILENT (\\Seen)";
+    if (!ImapRequest(c, mailbox, command.c_str(), reply, cancel, why))
+        LogMessage("Inbox: mail %lu is left marked as read: %s\n", uid, why.c_str());
+}
+
+int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string& error,
+              InboxMemory* memory) {
     if (!SafeSearchWord(c.schedulerAddress)) {
         error = "the scheduler address cannot be searched for";
         return -1;
     }
     std::string mailbox = c.source;
     while (!mailbox.empty() && mailbox.back() == '/') mailbox.pop_back();
+    // An address without a mailbox means the inbox: without one the server has none
+    // selected and refuses the search.
+    const size_t host = mailbox.find("://");
+    if (host != std::string::npos && mailbox.find('/', host + 3) == std::string::npos)
+        mailbox += "/INBOX";
     Buffer search;
     search.limit = kSearchReplyMax;
     const std::string command = "UID SEARCH UNSEEN FROM \"" + c.schedulerAddress + "\"";
     if (!ImapRequest(c, mailbox, command.c_str(), search, cancel, error)) return -1;
     std::vector<unsigned long> uids = SearchedUids(search.data);
+    // Mails read and left last time are found again while unread: not fetched twice.
+    if (memory)
+        std::erase_if(uids, [&](unsigned long u) { return memory->leftUids.count(u) != 0; });
     if (uids.size() > kFetchBatch) uids.resize(kFetchBatch);
+    auto leave = [&](unsigned long uid) {
+        LeaveUnread(c, mailbox, uid, cancel);
+        if (memory && memory->leftUids.size() < kLeftUidsMax) memory->leftUids.insert(uid);
+    };
     int kept = 0;
     for (unsigned long uid : uids) {
         if (cancel && cancel->load()) break;
@@ -232,14 +257,18 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
         std::string why;
         const std::string fallback = "imap-" + std::to_string(uid);
         if (!ImapRequest(c, mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, cancel, why)) {
-            if (mail.overflow)
+            if (mail.overflow) {
                 LogMessage("Inbox: mail %lu is larger than a game mail; left alone\n", uid);
-            else
+                leave(uid);
+            } else {
                 LogMessage("Inbox: cannot fetch mail %lu: %s\n", uid, why.c_str());
+            }
             continue;
         }
         IncomingMail parsed = Parse(mail.data, mail.data.size());
-        if (IsSchedulerMail(parsed, c.schedulerAddress) && Keep(c, parsed, mail.data, fallback))
+        if (!IsSchedulerMail(parsed, c.schedulerAddress))
+            leave(uid);
+        else if (Keep(c, parsed, mail.data, fallback))
             ++kept;
     }
     return kept;
@@ -276,14 +305,16 @@ bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error
     return true;
 }
 
-int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error) {
-    return IsImapSource(config.source) ? FetchImap(config, cancel, error)
+int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error,
+                   InboxMemory* memory) {
+    return IsImapSource(config.source) ? FetchImap(config, cancel, error, memory)
                                        : FetchMaildir(config, cancel, error);
 }
 
 void InboxFetcher::Start(InboxConfig config) {
     Stop();
     config_ = std::move(config);
+    memory_ = {};
     stop_ = false;
     soon_ = true;  // the first fetch at once
     // Counted by libcurl: the sending side may start and stop it too.
@@ -322,7 +353,7 @@ void InboxFetcher::Loop() {
             soon_ = false;
         }
         std::string error;
-        const int kept = FetchInboxOnce(config_, &stop_, error);
+        const int kept = FetchInboxOnce(config_, &stop_, error, &memory_);
         if (kept < 0 && error != lastError) LogMessage("Inbox: fetch failed: %s\n", error.c_str());
         lastError = kept < 0 ? error : std::string();
         if (kept > 0) {

@@ -5,7 +5,8 @@
 //
 // Maildir: the scheduler's mails of new/ are copied into the store and then moved into
 // cur/ marked seen, as a mail reader would. IMAP: the unseen mails from the scheduler are
-// searched and fetched by UID (which marks them seen on the server).
+// searched and fetched by UID (which marks them seen on the server); one that turns out
+// to hold no game file gets its unread mark back.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,8 +37,15 @@ bool IsImapSource(const std::string& source);
 // a password.
 bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error);
 
+// What a fetcher remembers between fetches: the IMAP mails it read and left to the player
+// (given back their unread mark), which later searches still find.
+struct InboxMemory {
+    std::set<unsigned long> leftUids;
+};
+
 // One fetch on the caller's thread: how many mails were kept, or -1 with error.
-int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error);
+int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error,
+                   InboxMemory* memory = nullptr);
 
 class InboxFetcher {
 public:
@@ -55,6 +64,7 @@ private:
     void Loop();
 
     InboxConfig config_;
+    InboxMemory memory_;  // the fetch thread's alone
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

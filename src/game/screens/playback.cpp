@@ -143,6 +143,8 @@ public:
     void Update() override;
     void Leave() override;
     bool TakesStep(int stepsRun) override;
+    void HoldFrame() override { LayBackground(); }
+    void LayBackground();
 
 private:
     // The viewer's controls: they change when the scene moves on, never what it shows.
@@ -451,8 +453,12 @@ bool PlaybackScreen::TakesStep(int stepsRun) {
 
 // --- every tick ---
 
-void PlaybackScreen::Update() {
+void PlaybackScreen::LayBackground() {
     if (BackBuffer && BackgroundSurface) CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
+}
+
+void PlaybackScreen::Update() {
+    LayBackground();
     switch (phase_) {
         case kPhaseOpening:
             Opening();

@@ -51,6 +51,9 @@ public:
     // so far: true runs another. The default runs one a tick; a screen that shows its
     // scene at another pace (paused, slower, faster) answers otherwise.
     virtual bool TakesStep(int stepsRun) { return stepsRun == 0; }
+    // On a tick that takes no step, before the frame is drawn again: a screen whose Update
+    // lays the background must lay it here too, or blended sprites pile up on the last frame.
+    virtual void HoldFrame() {}
     // Runs after sprites and texts have been drawn.
     virtual void Draw() {}
     // Before the shell's teardown of the screen (sounds, tasks, GUI, texts, sprites,

@@ -28,8 +28,8 @@
 #include "game/shell/banner.h"
 #include "game/shell/gamestate.h"
 #include "game/shell/guitools.h"
-#include "game/shell/incoming.h"
 #include "game/shell/inbox.h"
+#include "game/shell/incoming.h"
 #include "game/shell/local_herald.h"
 #include "game/shell/mailer.h"
 #include "game/shell/screens.h"
@@ -287,6 +287,7 @@ void RunTick() {
     Screen* pacing = CurrentScreen();
     const bool step = !pacing || pacing->TakesStep(0);
     if (step && pacing) pacing->Update();
+    if (!step && pacing) pacing->HoldFrame();
     ReleaseLeftScreens();
     PollLocalHerald();
     Audio().Tick();
