@@ -459,4 +459,28 @@ int WriteWholeFile(std::span<const uint8_t> data, const std::string& path) {
     return static_cast<int>(done);
 }
 
+std::vector<uint8_t> ReadPrefixOf(int fd, size_t keep, size_t& total) {
+    std::vector<uint8_t> data;
+    total = 0;
+    uint8_t buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        total += static_cast<size_t>(r);
+        const size_t room = keep > data.size() ? keep - data.size() : 0;
+        data.insert(data.end(), buf, buf + std::min(room, static_cast<size_t>(r)));
+    }
+    return data;
+}
+
+std::optional<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t keep,
+                                                   size_t& total) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::vector<uint8_t> data = ReadPrefixOf(fd, keep, total);
+    ::close(fd);
+    return data;
+}
+
 }  // namespace cv

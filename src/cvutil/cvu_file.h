@@ -138,6 +138,13 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory, std::st
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
                                                   std::string* error = nullptr);
 
+// The first `keep` bytes a descriptor gives, with the count of all it gave in total: the
+// rest is read and dropped, so a writer on a pipe is never left blocked or cut off.
+std::vector<uint8_t> ReadPrefixOf(int fd, size_t keep, size_t& total);
+// The same for a file; none when it cannot be opened.
+std::optional<std::vector<uint8_t>> ReadFilePrefix(const std::string& path, size_t keep,
+                                                   size_t& total);
+
 // The whole of a regular file, in a buffer one byte larger than the file whose spare
 // byte is 0; size, when given, receives the file's size. None when ReadFileBytes gives
 // none for a limit of just under 2 GB.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+#include "cvutil/cvu_file.h"
 #include "herald/herald.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
@@ -75,23 +76,6 @@ std::string When(int64_t t) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
     return buf;
-}
-
-// Reads at most kMessageMax + 1 bytes and counts (and drops) the rest, so the mail
-// server is never left writing into a closed pipe.
-std::vector<uint8_t> ReadBounded(int fd, size_t& total) {
-    std::vector<uint8_t> data;
-    total = 0;
-    uint8_t buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        total += static_cast<size_t>(r);
-        size_t room = kMessageMax + 1 > data.size() ? kMessageMax + 1 - data.size() : 0;
-        data.insert(data.end(), buf, buf + std::min(room, static_cast<size_t>(r)));
-    }
-    return data;
 }
 
 struct Context {
@@ -156,7 +140,9 @@ int Flush(Context& c) {
 
 int Deliver(Context& c) {
     size_t total = 0;
-    std::vector<uint8_t> message = ReadBounded(STDIN_FILENO, total);
+    // At most kMessageMax + 1 bytes kept; the rest is counted and dropped, so the mail
+    // server is never left writing into a closed pipe.
+    std::vector<uint8_t> message = ReadPrefixOf(STDIN_FILENO, kMessageMax + 1, total);
     Herald herald(c.settings, c.db, c.catalogue);
     try {
         if (herald.HandleMail(message, total, Now()) == Taken::NotMail) return kExitNotMail;
@@ -188,19 +174,11 @@ bool TakeMaildir(Context& c, const std::string& dir) {
     Herald herald(c.settings, c.db, c.catalogue);
     for (const auto& path : files) {
         if (g_stop) return true;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::vector<uint8_t> data;
         size_t total = 0;
-        char buf[65536];
-        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-            size_t n = static_cast<size_t>(in.gcount());
-            total += n;
-            size_t room = kMessageMax + 1 > data.size() ? kMessageMax + 1 - data.size() : 0;
-            data.insert(data.end(), buf, buf + std::min(room, n));
-        }
+        const auto data = ReadFilePrefix(path.string(), kMessageMax + 1, total);
+        if (!data) continue;
         try {
-            herald.HandleMail(data, total, Now());
+            herald.HandleMail(*data, total, Now());
         } catch (const StoreError& e) {
             HeraldLog("%s left in new/: %s", path.filename().c_str(), e.what());
             return false;

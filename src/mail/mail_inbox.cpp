@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cvutil/cvu_bytes.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_savefile.h"
 #include "cvutil/cvu_text.h"
@@ -66,21 +67,6 @@ bool Keep(const InboxConfig& c, const IncomingMail& mail, const std::string& byt
     return true;
 }
 
-bool ReadBounded(const fs::path& path, std::string& out, size_t& total) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.clear();
-    total = 0;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        size_t n = static_cast<size_t>(in.gcount());
-        total += n;
-        size_t room = kMessageMax + 1 > out.size() ? kMessageMax + 1 - out.size() : 0;
-        out.append(buf, std::min(room, n));
-    }
-    return true;
-}
-
 IncomingMail Parse(const std::string& bytes, size_t total) {
     return ReadIncomingMail(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
@@ -106,9 +92,10 @@ int FetchMaildir(const InboxConfig& c, const std::atomic<bool>* cancel, std::str
     size_t looked = 0;
     for (const fs::path& path : mails) {
         if ((cancel && cancel->load()) || looked++ >= kFetchBatch * 4) break;
-        std::string bytes;
         size_t total = 0;
-        if (!ReadBounded(path, bytes, total)) continue;
+        const auto read = ReadFilePrefix(path.string(), kMessageMax + 1, total);
+        if (!read) continue;
+        const std::string bytes(read->begin(), read->end());
         IncomingMail mail = Parse(bytes, total);
         if (!IsSchedulerMail(mail, c.schedulerAddress)) continue;
         const std::string base = path.filename().string();

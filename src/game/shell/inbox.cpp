@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cvdf/receipt.h"
+#include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
@@ -75,21 +76,6 @@ std::vector<fs::path> StoreMails() {
     return out;
 }
 
-bool ReadBounded(const fs::path& path, std::vector<uint8_t>& out, size_t& total) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.clear();
-    total = 0;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        size_t n = static_cast<size_t>(in.gcount());
-        total += n;
-        size_t room = kMessageMax + 1 > out.size() ? kMessageMax + 1 - out.size() : 0;
-        out.insert(out.end(), buf, buf + std::min(room, n));
-    }
-    return true;
-}
-
 void MarkRead(const fs::path& mail) {
     std::error_code ec;
     const std::string read = InboxStoreDir() + "read/";
@@ -116,10 +102,10 @@ struct StoreMail {
 std::optional<StoreMail> Look(const fs::path& path) {
     StoreMail m;
     m.path = path;
-    std::vector<uint8_t> bytes;
     size_t total = 0;
-    if (!ReadBounded(path, bytes, total)) return std::nullopt;
-    m.mail = ReadIncomingMail(bytes, total);
+    const auto bytes = ReadFilePrefix(path.string(), kMessageMax + 1, total);
+    if (!bytes) return std::nullopt;
+    m.mail = ReadIncomingMail(*bytes, total);
     m.file = DataFile(m.mail);
     if (m.file) m.receipt = ReadReceiptFile(m.file->bytes);
     return m;
