@@ -58,7 +58,56 @@ mng_bool MNG_DECL RefreshCb(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mn
     return Owner(h)->Refresh() ? MNG_TRUE : MNG_FALSE;
 }
 
+uint32_t Be32(std::span<const uint8_t> b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+// FRAM: framing mode, subframe name up to a NUL, four change flags, then the delay when
+// the first flag says it changes. True when the chunk sets a delay of zero.
+bool SetsZeroDelay(std::span<const uint8_t> fram) {
+    if (fram.size() <= 1) return false;
+    size_t at = 1;
+    while (at < fram.size() && fram[at] != 0) ++at;
+    at += 1;  // the NUL
+    if (at + 4 > fram.size() || fram[at] == 0) return false;
+    at += 4;
+    return at + 4 > fram.size() || Be32(fram, at) == 0;
+}
+
 }  // namespace
+
+std::string AdvertRefusal(std::span<const uint8_t> file) {
+    static const uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return "not an MNG file";
+    // The critical chunks of the MNG-LC animation the banner shows; ancillary ones (lower
+    // case first letter) are left to libmng.
+    static const char* const kTaken[] = {"MHDR", "MEND", "TERM", "FRAM", "DEFI", "BACK",
+                                         "IHDR", "PLTE", "IDAT", "IEND", "SAVE", "SEEK"};
+    int images = 0;
+    for (size_t at = 8; at < file.size();) {
+        if (file.size() - at < 12) return "a chunk cut short";
+        const uint32_t length = Be32(file, at);
+        if (length > file.size() - at - 12) return "a chunk longer than the file";
+        const std::string type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
+        const auto data = file.subspan(at + 8, length);
+        at += 12 + static_cast<size_t>(length);
+        if (type == "MHDR") {
+            if (length < 12) return "a header cut short";
+            if (Be32(data, 8) == 0 || Be32(data, 8) > 1000) return "an unsupported frame rate";
+        } else if (type == "FRAM") {
+            if (SetsZeroDelay(data)) return "a frame delay of zero";
+        } else if (type == "IHDR") {
+            if (++images > kAdvertMaxImages) return "too many images";
+        } else if (!(type[0] & 0x20) && std::none_of(std::begin(kTaken), std::end(kTaken),
+                                                     [&](const char* t) { return type == t; })) {
+            return "an unsupported chunk (" +
+                   std::string(type[0] >= 'A' && type[0] <= 'Z' ? type : "?") + ")";
+        }
+        if (type == "MEND") return {};
+    }
+    return "no MEND chunk";
+}
 
 AdvertSprite::~AdvertSprite() {
     Release();
@@ -120,6 +169,11 @@ bool AdvertSprite::OpenStream() {
     }
     file_ = std::move(*bytes);
     file_.pop_back();  // the spare terminating byte
+    if (const std::string why = AdvertRefusal(file_); !why.empty()) {
+        LogMessage("MNG banner %s refused: %s\n", fileName_.c_str(), why.c_str());
+        file_.clear();
+        return false;
+    }
     filePos_ = 0;
     fileOpen_ = true;
     return true;
