@@ -79,7 +79,8 @@ bool SetsZeroDelay(std::span<const uint8_t> fram) {
 
 std::string AdvertRefusal(std::span<const uint8_t> file) {
     static const uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return "not an MNG file";
+    // Anything else is not an animation; libmng reads a PNG as one picture or refuses it.
+    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return {};
     // The critical chunks of the MNG-LC animation the banner shows; ancillary ones (lower
     // case first letter) are left to libmng.
     static const char* const kTaken[] = {"MHDR", "MEND", "TERM", "FRAM", "DEFI", "BACK",
@@ -99,6 +100,11 @@ std::string AdvertRefusal(std::span<const uint8_t> file) {
             if (SetsZeroDelay(data)) return "a frame delay of zero";
         } else if (type == "IHDR") {
             if (++images > kAdvertMaxImages) return "too many images";
+            // libmng allocates each image as its header says, whatever the canvas.
+            if (length < 8) return "an image header cut short";
+            const uint32_t w = Be32(data, 0), h = Be32(data, 4);
+            if (w < 1 || h < 1 || w > kAdvertMaxSide || h > kAdvertMaxSide)
+                return "an image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
         } else if (!(type[0] & 0x20) && std::none_of(std::begin(kTaken), std::end(kTaken),
                                                      [&](const char* t) { return type == t; })) {
             return "an unsupported chunk (" +

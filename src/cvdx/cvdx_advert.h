@@ -22,11 +22,12 @@ constexpr size_t kAdvertMaxFileBytes = 16u << 20;
 // And one of more images than this.
 constexpr int kAdvertMaxImages = 4096;
 
-// Why libmng must not be given this file, or empty. libmng unrolls LOOPs while it reads
-// (nested ones cost billions of steps) and shows frames without a pause for ever when a
-// repeating animation's delays come to under a millisecond, so the banner takes only
+// Why libmng must not be given this MNG file, or empty (also for any other file). libmng unrolls
+// LOOPs while it reads (nested ones cost billions of steps) and shows frames without a pause for
+// ever when a repeating animation's delays come to under a millisecond, so the banner takes only
 // the subset it needs: no LOOP or other complex MNG chunk, at most 1000 ticks a second
-// and no frame delay of zero, every chunk inside the file.
+// no frame delay of zero, no image larger than the canvas may be, every chunk inside
+// the file.
 std::string AdvertRefusal(std::span<const uint8_t> file);
 
 class AdvertSprite : public Sprite {

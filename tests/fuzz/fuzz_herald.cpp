@@ -12,6 +12,7 @@
 #include "herald/herald.h"
 #include "herald/settings.h"
 #include "herald/store.h"
+#include "mail/mail_intake.h"
 #include "rules/catalogue.h"
 
 namespace herald_harness {
@@ -53,6 +54,8 @@ using namespace herald_harness;
 namespace cvfuzz {
 
 int RunHerald(const uint8_t* data, size_t size) {
+    static const bool mime = (cv::StartMime(), true);  // as the herald does at start
+    (void)mime;
     cv::herald::Database db;
     db.Open(":memory:");
     cv::herald::Herald herald(FuzzSettings(), db, FuzzCatalogue());
