@@ -54,8 +54,11 @@ using namespace herald_harness;
 namespace cvfuzz {
 
 int RunHerald(const uint8_t* data, size_t size) {
-    static const bool mime = (cv::StartMime(), true);  // as the herald does at start
-    (void)mime;
+    static bool mimeStarted = false;
+    if (!mimeStarted) {
+        cv::StartMime();  // as the herald does at start
+        mimeStarted = true;
+    }
     cv::herald::Database db;
     db.Open(":memory:");
     cv::herald::Herald herald(FuzzSettings(), db, FuzzCatalogue());
