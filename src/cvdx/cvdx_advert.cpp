@@ -63,16 +63,29 @@ uint32_t Be32(std::span<const uint8_t> b, size_t at) {
            static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
-// FRAM: framing mode, subframe name up to a NUL, four change flags, then the delay when
-// the first flag says it changes. True when the chunk sets a delay of zero.
-bool SetsZeroDelay(std::span<const uint8_t> fram) {
-    if (fram.size() <= 1) return false;
+// FRAM: framing mode, subframe name up to a NUL, four change flags (0 to 2 each), then
+// the delay, the timeout, the clipping (a type and four bounds) and the sync ids, each
+// only when its flag is set. libmng trusts the lengths these imply. Empty when the
+// chunk is well formed and sets no delay of zero.
+std::string FramProblem(std::span<const uint8_t> fram) {
+    if (fram.size() <= 1) return {};
     size_t at = 1;
     while (at < fram.size() && fram[at] != 0) ++at;
-    at += 1;  // the NUL
-    if (at + 4 > fram.size() || fram[at] == 0) return false;
+    if (at == fram.size()) return {};  // a name alone
+    at += 1;
+    if (fram.size() - at < 4) return "a frame definition cut short";
+    const uint8_t changeDelay = fram[at], changeTimeout = fram[at + 1], changeClip = fram[at + 2],
+                  changeSync = fram[at + 3];
+    if (changeDelay > 2 || changeTimeout > 2 || changeClip > 2 || changeSync > 2)
+        return "a frame definition of unknown kind";
     at += 4;
-    return at + 4 > fram.size() || Be32(fram, at) == 0;
+    const size_t fixed = (changeDelay ? 4 : 0) + (changeTimeout ? 4 : 0) + (changeClip ? 17 : 0);
+    if (fram.size() - at < fixed) return "a frame definition cut short";
+    if (changeDelay && Be32(fram, at) == 0) return "a frame delay of zero";
+    const size_t rest = fram.size() - at - fixed;
+    if (changeSync ? rest == 0 || rest % 4 != 0 : rest != 0)
+        return "a frame definition of the wrong length";
+    return {};
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ std::string AdvertRefusal(std::span<const uint8_t> file) {
             if (length < 12) return "a header cut short";
             if (Be32(data, 8) == 0 || Be32(data, 8) > 1000) return "an unsupported frame rate";
         } else if (type == "FRAM") {
-            if (SetsZeroDelay(data)) return "a frame delay of zero";
+            if (std::string why = FramProblem(data); !why.empty()) return why;
         } else if (type == "IHDR") {
             if (++images > kAdvertMaxImages) return "too many images";
             // libmng allocates each image as its header says, whatever the canvas.
