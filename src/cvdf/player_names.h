@@ -3,18 +3,21 @@
 // again in every file it receives.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace cv {
 
-constexpr size_t kAliasMax = 17;
+// An address fits a 64-byte field with its terminator.
+constexpr size_t kMaxEmailLength = 63;
+constexpr size_t kMaxAliasLength = 17;
 
-// At least 5 characters of the digits, the letters and . @ ! _ - $ £ ^ & *; exactly one
-// @, neither it nor a full stop first; no @ or full stop beside a full stop; a full stop
-// after the @; no full stop last.
-bool IsEmailAddress(std::string_view text);
+// At least 5 and at most 63 characters, each a digit, a letter, '@', the pound sign
+// (0xA3) or one of ".!_-$^&*"; neither '@' nor '.' first; one '@' with a '.' after it;
+// no '.' next to another '.' or to the '@'; no '.' last.
+bool IsValidEmailAddress(std::string_view text);
 
-// At most 17 characters, no @, at least one letter A to Z or a to z.
-bool IsAlias(std::string_view text);
+// At most 17 printable ASCII characters, no '@', at least one letter.
+bool IsValidAlias(std::string_view text);
 
 }  // namespace cv

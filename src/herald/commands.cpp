@@ -279,7 +279,7 @@ int Status(Context& c) {
         return static_cast<long long>(s.Int(0));
     };
     std::printf("Herald %s, database %s (schema %d)\n", c.settings.address.c_str(),
-                c.settings.database.c_str(), Database::SchemaVersion());
+                Database::Printable(c.settings.database).c_str(), Database::SchemaVersion());
     std::printf("Players:  %lld\n", count("SELECT COUNT(*) FROM players"));
     std::printf("Matches:  %lld open, %lld waiting for an opponent, %lld decided\n",
                 count("SELECT COUNT(*) FROM matches WHERE state = 'open'"),

@@ -4,7 +4,9 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "cvdf/receipt.h"
@@ -35,6 +37,10 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
     std::string out = hex ? hex : "";
     g_free(hex);
     return out;
+}
+
+std::string Level(int level) {
+    return std::to_string(level + 1);
 }
 
 // The receipt of a move is one fixed mail: the same move sent again is answered with the
@@ -80,10 +86,6 @@ void QueueReceipt(Database& db, const HeraldSettings& s, const IncomingMail& mai
     QueueMail(db, std::move(m), s.address, now);
 }
 
-std::string Level(int level) {
-    return std::to_string(level + 1);
-}
-
 // Everything one mail does, as it is worked out.
 class Handling {
 public:
@@ -92,6 +94,8 @@ public:
         : s_(s), db_(db), catalogue_(catalogue), herald_(herald), now_(now) {}
 
     std::string Handle(const IncomingMail& mail);
+    // What the mail carried: challenge, response, chat, sendtofriend, stop or junk.
+    const std::string& Kind() const { return kind_; }
     // A challenge that waited for an opponent long enough meets a house knight.
     std::string PairQueued(int32_t reference, const Player& challenger, const TurnRecord& turn);
 
@@ -133,6 +137,7 @@ private:
     const Herald& herald_;
     int64_t now_;
     std::string from_;
+    std::string kind_ = "junk";
 };
 
 void Handling::Queue(const std::string& kind, int32_t reference, const std::string& to,
@@ -280,7 +285,9 @@ std::string Handling::Handle(const IncomingMail& mail) {
             return EqualsIgnoreCase(w, "stop") || EqualsIgnoreCase(w, "re: stop");
         };
         if (isStop(word) || isStop(mail.subject)) {
-            Statement s(db_, "INSERT OR IGNORE INTO no_mail (email, since) VALUES (?, ?)");
+            kind_ = "stop";
+            Statement s(db_,
+                        "INSERT INTO no_mail (email, since) VALUES (?, ?) ON CONFLICT DO NOTHING");
             s.Bind(1, std::string_view(from_)).Bind(2, now_).Run();
             return "no more mail to " + Printable(from_);
         }
@@ -299,6 +306,7 @@ std::string Handling::Handle(const IncomingMail& mail) {
     if (!EqualsIgnoreCase(from_, f.SenderAddress()))
         return "ignored: sent from " + Printable(from_) + " but the file is " +
                Printable(f.SenderAddress()) + "'s";
+    kind_ = FileKindName(f.kind);
     switch (f.kind) {
         case FileKind::Challenge:
             return Challenge(f);
@@ -664,12 +672,20 @@ int Herald::PairWaitingWithHouse(int64_t now) {
     if (!settings_.houseKnights) return 0;
     int paired = 0;
     for (;;) {
+        bool more = RetryConflicts([&] { return PairOne(now); });
+        if (!more) return paired;
+        ++paired;
+    }
+}
+
+bool Herald::PairOne(int64_t now) {
+    {
         Transaction t(db_);
         Statement s(db_,
                     "SELECT reference, challenger, challenge_turn FROM matches WHERE state = "
                     "'queued' AND created_at <= ? ORDER BY created_at, reference LIMIT 1");
         s.Bind(1, now - settings_.houseKnightDelay);
-        if (!s.Step()) return paired;
+        if (!s.Step()) return false;
         const int32_t reference = static_cast<int32_t>(s.Int(0));
         std::optional<Player> challenger = FindPlayerById(db_, s.Int(1));
         TurnRecord turn;
@@ -685,7 +701,7 @@ int Herald::PairWaitingWithHouse(int64_t now) {
         }
         t.Commit();
         HeraldLog("waiting match %d: %s", reference, Printable(outcome).c_str());
-        ++paired;
+        return true;
     }
 }
 
@@ -697,6 +713,7 @@ std::optional<int64_t> Herald::NextPairingAt() {
 }
 
 Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int64_t now) {
+    const auto started = std::chrono::steady_clock::now();
     IncomingMail mail = ReadIncomingMail(message, totalSize);
     if (!mail.isMail) {
         HeraldLog("not a mail (%zu bytes); refused", totalSize);
@@ -706,79 +723,77 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
     if (mail.attachments.size() == 1 && !mail.attachments[0].bytes.empty())
         digest = Sha256Hex(mail.attachments[0].bytes);
 
-    Transaction t(db_);
-    // The same mail delivered again, or the same file sent again by the same sender.
-    {
-        Statement seen(
-            db_, "SELECT 1 FROM messages WHERE message_id = ? OR (digest = ? AND sender = ?)");
-        if (mail.messageId.empty())
-            seen.BindNull(1);
-        else
-            seen.Bind(1, std::string_view(mail.messageId));
-        if (digest.empty())
-            seen.BindNull(2);
-        else
-            seen.Bind(2, std::string_view(digest));
-        seen.Bind(3, std::string_view(mail.from));
-        if (seen.Step()) {
-            seen.Reset();
-            // The sender did not see our receipt: it goes again, the move is not
-            // decided twice.
-            if (WantsReceipt(mail, digest))
-                if (auto id = FindMailByMessageId(
-                        db_, ReceiptMessageId(mail, digest, settings_.address))) {
-                    RequeueMail(db_, *id, now);
-                    t.Commit();
-                    HeraldLog("duplicate of a mail already taken (%s); its receipt sent again",
-                              Printable(mail.messageId).c_str());
-                    return Taken::Ignored;
-                }
-            HeraldLog("duplicate of a mail already taken (%s); ignored",
-                      Printable(mail.messageId).c_str());
-            return Taken::Ignored;
+    std::string outcome, kind = "duplicate";
+    // On PostgreSQL another process may have changed what this one read: the whole
+    // mail is taken again from the start, on what is there now.
+    Taken taken = RetryConflicts([&] {
+        Transaction t(db_);
+        // The same mail delivered again, or the same file sent again by the same sender.
+        {
+            Statement seen(
+                db_, "SELECT 1 FROM messages WHERE message_id = ? OR (digest = ? AND sender = ?)");
+            seen.BindOrNull(1, mail.messageId).BindOrNull(2, digest);
+            seen.Bind(3, std::string_view(mail.from));
+            if (seen.Step()) {
+                seen.Reset();
+                outcome = "ignored: a duplicate of a mail already taken";
+                // The sender did not see our receipt: it goes again, the move is not
+                // decided twice.
+                if (settings_.receipts && WantsReceipt(mail, digest))
+                    if (auto id = FindMailByMessageId(
+                            db_, ReceiptMessageId(mail, digest, settings_.address))) {
+                        RequeueMail(db_, *id, now);
+                        t.Commit();
+                        outcome += "; its receipt sent again";
+                    }
+                return Taken::Ignored;
+            }
         }
-    }
-    Handling handling(settings_, db_, catalogue_, *this, now);
-    size_t queuedBefore = 0;
-    int64_t lastIdBefore = 0;
-    {
-        Statement c(db_, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM outgoing");
+        Handling handling(settings_, db_, catalogue_, *this, now);
+        size_t queuedBefore = 0;
+        int64_t lastIdBefore = 0;
+        {
+            Statement c(db_, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM outgoing");
+            c.Step();
+            queuedBefore = static_cast<size_t>(c.Int(0));
+            lastIdBefore = c.Int(1);
+        }
+        outcome = handling.Handle(mail);
+        kind = handling.Kind();
+        Statement c(db_, "SELECT COUNT(*) FROM outgoing");
         c.Step();
-        queuedBefore = static_cast<size_t>(c.Int(0));
-        lastIdBefore = c.Int(1);
-    }
-    std::string outcome = handling.Handle(mail);
-    Statement c(db_, "SELECT COUNT(*) FROM outgoing");
-    c.Step();
-    bool answered = static_cast<size_t>(c.Int(0)) > queuedBefore;
-    c.Reset();
-    if (WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0) {
-        // The match the move went into: the one the mail it caused names.
-        Statement r(db_, "SELECT COALESCE(MAX(reference), 0) FROM outgoing WHERE id > ?");
-        r.Bind(1, lastIdBefore);
-        r.Step();
-        const int32_t reference = static_cast<int32_t>(r.Int(0));
-        r.Reset();
-        QueueReceipt(db_, settings_, mail, digest, outcome, reference, now);
-    }
+        bool answered = static_cast<size_t>(c.Int(0)) > queuedBefore;
+        c.Reset();
+        if (settings_.receipts && WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0) {
+            // The match the move went into: the one the mail it caused names.
+            Statement r(db_, "SELECT COALESCE(MAX(reference), 0) FROM outgoing WHERE id > ?");
+            r.Bind(1, lastIdBefore);
+            r.Step();
+            const int32_t reference = static_cast<int32_t>(r.Int(0));
+            r.Reset();
+            QueueReceipt(db_, settings_, mail, digest, outcome, reference, now);
+        }
 
-    Statement record(db_,
-                     "INSERT INTO messages (message_id, digest, sender, received_at, outcome) "
-                     "VALUES (?, ?, ?, ?, ?)");
-    if (mail.messageId.empty())
-        record.BindNull(1);
-    else
-        record.Bind(1, std::string_view(mail.messageId));
-    if (digest.empty())
-        record.BindNull(2);
-    else
-        record.Bind(2, std::string_view(digest));
-    record.Bind(3, std::string_view(mail.from)).Bind(4, now).Bind(5, std::string_view(outcome));
-    record.Run();
-    t.Commit();
-    HeraldLog("mail %s from %s: %s", Printable(mail.messageId).c_str(),
-              Printable(mail.from).c_str(), Printable(outcome).c_str());
-    return answered || outcome.rfind("ignored", 0) != 0 ? Taken::Handled : Taken::Ignored;
+        Statement record(db_,
+                         "INSERT INTO messages (message_id, digest, sender, received_at, outcome, "
+                         "kind) VALUES (?, ?, ?, ?, ?, ?)");
+        record.BindOrNull(1, mail.messageId).BindOrNull(2, digest);
+        record.Bind(3, std::string_view(mail.from))
+            .Bind(4, now)
+            .Bind(5, std::string_view(outcome))
+            .Bind(6, std::string_view(handling.Kind()));
+        record.Run();
+        t.Commit();
+        return answered || outcome.rfind("ignored", 0) != 0 ? Taken::Handled : Taken::Ignored;
+    });
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+    // One line per message, in fields a script can pick out.
+    HeraldLog("message id=<%s> sender=<%s> kind=%s outcome=\"%s\" ms=%lld",
+              Printable(mail.messageId).c_str(), Printable(mail.from).c_str(), kind.c_str(),
+              Printable(outcome).c_str(), ms);
+    return taken;
 }
 
 }  // namespace cv::herald

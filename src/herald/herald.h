@@ -42,6 +42,8 @@ public:
     std::optional<int64_t> NextPairingAt();
 
 private:
+    // One waiting challenge meets a house knight; false when none is due.
+    bool PairOne(int64_t now);
     const HeraldSettings& settings_;
     Database& db_;
     const rules::ItemCatalogue& catalogue_;

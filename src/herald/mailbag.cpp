@@ -39,14 +39,26 @@ QueuedMail FromRow(const Statement& s) {
     return m;
 }
 
+bool TryClaim(Database& db, int64_t id, int64_t now);
+
 bool ClaimantAlive(int64_t pid) {
     if (pid <= 0) return false;
     if (pid == ::getpid()) return true;
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-// Takes the mail for this process; false when another live process holds it.
+// Takes the mail for this process; false when another live process holds it (or took
+// it in the same moment).
 bool Claim(Database& db, int64_t id, int64_t now) {
+    try {
+        return TryClaim(db, id, now);
+    } catch (const StoreError& e) {
+        if (e.Conflict()) return false;
+        throw;
+    }
+}
+
+bool TryClaim(Database& db, int64_t id, int64_t now) {
     Transaction t(db);
     Statement read(db, "SELECT claimed_by, claimed_at, sent_at FROM outgoing WHERE id = ?");
     read.Bind(1, id);
@@ -77,7 +89,7 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
     Statement s(db,
                 "INSERT INTO outgoing (kind, reference, recipient, subject, body, attachment, "
                 "attachment_name, message_id, created_at, next_attempt_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     s.Bind(1, std::string_view(mail.kind))
         .Bind(2, int64_t{mail.reference})
         .Bind(3, std::string_view(mail.recipient))
@@ -91,8 +103,8 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
         .Bind(8, std::string_view(mail.messageId))
         .Bind(9, now)
         .Bind(10, now);
-    s.Run();
-    return db.LastInsertId();
+    if (!s.Step()) throw StoreError("database: the queued mail got no number", false);
+    return s.Int(0);
 }
 
 int SendDueMail(Database& db, int64_t now) {

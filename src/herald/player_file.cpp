@@ -99,10 +99,10 @@ Reason CheckSender(std::span<const uint8_t> b, PlayerFile& out) {
     for (char c : s.alias)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return "its alias holds a control character";
-    if (!IsAlias(s.alias)) return "its alias \"" + s.alias + "\" is not a valid alias";
+    if (!IsValidAlias(s.alias)) return "its alias \"" + s.alias + "\" is not a valid alias";
     if (!FieldIsText(b, 17, 64)) return "its sender address is not a terminated text";
     s.email = GetText(b, 17, 64);
-    if (!IsEmailAddress(s.email)) return "its sender address is not a valid e-mail address";
+    if (!IsValidEmailAddress(s.email)) return "its sender address is not a valid e-mail address";
     s.country = GetS32(b, 81);
     s.ageGroup = GetS32(b, 85);
     s.gender = GetS32(b, 89);
@@ -131,7 +131,7 @@ Reason CheckFriends(std::span<const uint8_t> b, PlayerFile& out) {
         }
         if (!FieldIsText(b, at, 64)) return "a friend's address is not a terminated text";
         std::string a = GetText(b, at, 64);
-        if (!IsEmailAddress(a)) return "\"" + a + "\" is not a valid e-mail address";
+        if (!IsValidEmailAddress(a)) return "\"" + a + "\" is not a valid e-mail address";
         out.friends.push_back(a);
     }
     return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<std::string> ReadPlayerFile(std::span<const uint8_t> bytes, int32_
     if (out.kind == FileKind::Chat) {
         out.chatText = GetText(info->Bytes(), FileInfo::kNoticeOffset, 128);
         if (out.chatText.empty()) return "the Parleygram is empty";
-        if (!IsAlias(out.player1)) return "the Parleygram names no valid alias to go to";
+        if (!IsValidAlias(out.player1)) return "the Parleygram names no valid alias to go to";
     }
     if (out.kind == FileKind::SendToFriend) {
         if (out.player1 != "Send2Friend" ||
@@ -198,14 +198,14 @@ std::optional<std::string> ReadPlayerFile(std::span<const uint8_t> bytes, int32_
             return "the send-to-friend request is damaged";
         if (auto r = CheckFriends(file.FindChunk(kChunkFriendList)->Bytes(), out)) return r;
     }
-    if (!IsEmailAddress(out.SenderAddress()))
+    if (!IsValidEmailAddress(out.SenderAddress()))
         return "the file names no valid e-mail address for its sender";
     if (out.sender && !EqualsIgnoreCase(out.sender->email, out.SenderAddress()))
         return "its sender record names another address than the file";
-    if (out.kind == FileKind::Challenge && !out.player1.empty() && !IsEmailAddress(out.player1) &&
-        !IsAlias(out.player1))
+    if (out.kind == FileKind::Challenge && !out.player1.empty() && !IsValidEmailAddress(out.player1) &&
+        !IsValidAlias(out.player1))
         return "the opponent \"" + out.player1 + "\" is neither an e-mail address nor an alias";
-    if (out.kind == FileKind::Response && !IsEmailAddress(out.player0))
+    if (out.kind == FileKind::Response && !IsValidEmailAddress(out.player0))
         return "the response names no valid challenger";
     return std::nullopt;
 }

@@ -91,7 +91,7 @@ void InsertPlayer(Database& db, Player& p, int64_t now) {
     Statement s(db,
                 "INSERT INTO players (email, alias, country, age_group, gender, character, level, "
                 "points, tokens, played, won, attributes, equipment, registered_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     std::vector<uint8_t> eq = EquipmentBytes(p.equipment);
     s.Bind(1, std::string_view(p.email))
         .Bind(2, std::string_view(p.alias))
@@ -107,8 +107,8 @@ void InsertPlayer(Database& db, Player& p, int64_t now) {
         .Bind(12, std::span<const uint8_t>(p.attributes))
         .Bind(13, std::span<const uint8_t>(eq))
         .Bind(14, now);
-    s.Run();
-    p.id = db.LastInsertId();
+    if (!s.Step()) throw StoreError("database: the new player got no number", false);
+    p.id = s.Int(0);
 }
 
 void UpdatePlayer(Database& db, const Player& p) {

@@ -11,6 +11,7 @@
 
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_paths.h"
+#include "herald/store.h"
 #include "mail/mail_mime.h"
 
 namespace cv::herald {
@@ -149,7 +150,11 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
         return false;
     }
     std::string db = get("Database");
-    out.database = db.empty() ? out.stateDir + "herald.sqlite" : Resolve(db, out.stateDir);
+    // postgresql://... names a server; anything else an SQLite file, in StateDir unless
+    // absolute.
+    out.database = db.empty()                       ? out.stateDir + "herald.sqlite"
+                   : Database::IsServerLocation(db) ? db
+                                                    : Resolve(db, out.stateDir);
 
     if (auto v = ini.GetNumber(sec, "GameID"); v && *v != 0)
         out.normalGameId = static_cast<int>(*v);
@@ -164,6 +169,7 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     limit("InvitesPerRecipientPerMonth", out.limits.invitesPerRecipientPerMonth);
     limit("RefusalRepliesPerDay", out.limits.refusalRepliesPerDay);
     if (auto v = ini.GetNumber(sec, "HouseKnights")) out.houseKnights = *v != 0;
+    if (auto v = ini.GetNumber(sec, "Receipts")) out.receipts = *v != 0;
     if (auto v = ini.GetNumber(sec, "HouseKnightDelay"); v && *v >= 0 && *v <= 30 * 24 * 3600)
         out.houseKnightDelay = *v;
     if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;

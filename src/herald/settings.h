@@ -31,6 +31,8 @@ struct HeraldSettings {
     Limits limits;
     // House knights answer challenges sent to them, and "Find Me An Opponent" meets one
     // when no player has waited for houseKnightDelay seconds (0: at once, as in local play).
+    // Each accepted file is acknowledged to its sender with a receipt.
+    bool receipts = true;
     bool houseKnights = false;
     int64_t houseKnightDelay = 3600;
     std::string productTitle = "Corvane Tiltmatch!";

@@ -1,12 +1,16 @@
 #include "herald/herald_test_util.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -114,14 +118,59 @@ std::string Mail(const std::string& from, const std::string& messageId,
     return m + "--=-b-=--\r\n";
 }
 
+namespace {
+
+// With CV_HERALD_POSTGRES naming the state file of the tests' private cluster, each
+// herald gets a database of its own there; otherwise its SQLite file in its state folder.
+std::string StoreSetting(const std::string& name) {
+    const char* state = std::getenv("CV_HERALD_POSTGRES");
+    if (!state || !*state) return "";
+    std::string text = cvtest::ReadFile(state);
+    std::string socket = text.substr(0, text.find('\n'));
+    if (socket.empty()) {
+        ADD_FAILURE() << "the PostgreSQL cluster's state file " << state << " is empty";
+        return "";
+    }
+    static int counter = 0;
+    std::string db = "h_";
+    for (char c : name) db += std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+    db += "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    std::string conninfo = "host=" + socket + " user=herald dbname=postgres";
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        ADD_FAILURE() << "cannot reach the tests' PostgreSQL cluster: " << PQerrorMessage(c);
+    } else {
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + db).c_str()));
+        PGresult* r = PQexec(c, ("CREATE DATABASE " + db).c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            ADD_FAILURE() << "cannot create the database " << db << ": " << PQerrorMessage(c);
+        PQclear(r);
+    }
+    PQfinish(c);
+    return "Database = postgresql://herald@/" + db + "?host=" + socket + "\n";
+}
+
+}  // namespace
+
+std::string PostgresControl() {
+    const char* state = std::getenv("CV_HERALD_POSTGRES");
+    if (!state || !*state) return "";
+    std::string text = cvtest::ReadFile(state);
+    size_t nl = text.find('\n');
+    if (nl == std::string::npos) return "";
+    std::string rest = text.substr(nl + 1);
+    return rest.substr(0, rest.find('\n'));
+}
+
 Herald::Herald(const std::string& name, const std::string& extraSettings) {
     dir = cvtest::TempDir("herald_" + name);
+    store = StoreSetting(name);
     outbox = dir + "outbox/";
     config = dir + "herald.ini";
-    cvtest::WriteFile(config,
-                      std::string("[herald]\nAddress = ") + kHeraldAddress + "\nStateDir = " + dir +
-                          "state\nCatalogue = " CV_BASE_DIR "/catalogue.txt\n" + extraSettings +
-                          "\n[mail]\nTransport = outbox\nOutbox = " + outbox + "\n");
+    cvtest::WriteFile(
+        config, std::string("[herald]\nAddress = ") + kHeraldAddress + "\nStateDir = " + dir +
+                    "state\nCatalogue = " CV_BASE_DIR "/catalogue.txt\n" + store + extraSettings +
+                    "\n[mail]\nTransport = outbox\nOutbox = " + outbox + "\n");
 }
 
 namespace {
@@ -155,6 +204,26 @@ int Herald::Run(const std::vector<std::string>& args, const std::string& input,
     waitpid(pid, &status, 0);
     if (out) *out = cvtest::ReadFile(dir + "stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<int> Herald::DeliverAtOnce(const std::vector<std::string>& mails) const {
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < mails.size(); ++i) {
+        std::string in = dir + "at_once." + std::to_string(i) + ".eml";
+        cvtest::WriteFile(in, mails[i]);
+        pids.push_back(Spawn({CV_HERALD_EXE, "--config", config, "deliver"}, in,
+                             dir + "at_once." + std::to_string(i) + ".out"));
+    }
+    std::vector<int> statuses;
+    for (pid_t pid : pids) {
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+            statuses.push_back(-1000);
+            continue;
+        }
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+    }
+    return statuses;
 }
 
 int Herald::DeliverKilledAfter(const std::string& mail, long delayMicros) const {

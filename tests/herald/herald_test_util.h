@@ -40,15 +40,23 @@ std::string Mail(const std::string& from, const std::string& messageId,
                  const std::vector<Attachment>& attachments, const std::string& extraHeaders = "",
                  const std::string& body = "Corvane Tiltmatch\n");
 
+// The script that stops and starts the tests' PostgreSQL cluster ("stop", "start");
+// empty when the tests run on SQLite.
+std::string PostgresControl();
+
 class Herald {
 public:
     explicit Herald(const std::string& name, const std::string& extraSettings = "");
     std::string dir, outbox, config;
+    std::string store;  // the Database setting, when it is not the default SQLite file
 
     // Runs tiltmatch-herald with args, the text on standard input; returns the exit status.
     int Run(const std::vector<std::string>& args, const std::string& input = "",
             std::string* out = nullptr) const;
     int Deliver(const std::string& mail) const { return Run({"deliver"}, mail); }
+    // Starts one deliver process per mail, all at once, and waits for them all; returns
+    // their exit statuses in the order of the mails.
+    std::vector<int> DeliverAtOnce(const std::vector<std::string>& mails) const;
     // Starts a delivery and kills it with SIGKILL after delayMicros; returns the status
     // or -9 when it was killed.
     int DeliverKilledAfter(const std::string& mail, long delayMicros) const;

@@ -386,3 +386,69 @@ TEST(Herald, EveryMoveIsReceiptedAndADuplicateGetsTheSameReceiptAgain) {
     EXPECT_EQ(refused->outcome, cv::ReceiptOutcome::Refused);
     EXPECT_NE(refused->note.find("no challenge"), std::string::npos);
 }
+
+namespace {
+
+TEST(Herald, ManyDeliveriesAtOnceDecideEachMatchOnceAndQueueEachMailOnce) {
+    Herald h("at_once");
+    const std::string headers;
+    constexpr int kMatches = 6;
+    std::vector<Knight> as, bs;
+    std::vector<int32_t> refs;
+    for (int i = 0; i < kMatches; ++i) {
+        as.push_back(
+            MakeKnight("a" + std::to_string(i) + "@north.test", "Anna" + std::to_string(i)));
+        bs.push_back(
+            MakeKnight("b" + std::to_string(i) + "@south.test", "Bert" + std::to_string(i)));
+        ASSERT_EQ(h.Deliver(Mail(as[i].email, "c" + std::to_string(i) + "@north.test",
+                                 {{"challenge.cvdft",
+                                   TurnFile(as[i], Moves(1), 0, as[i].email, bs[i].email)}})),
+                  0);
+        auto relayed = h.OutboxTo(bs[i].email);
+        ASSERT_EQ(relayed.size(), 1u);
+        refs.push_back(ReferenceOf(FileOf(relayed[0])));
+        ASSERT_NE(refs.back(), 0);
+    }
+    // Every match gets two different responses, each delivered twice; two newcomers ask
+    // for one alias at once, each three times; all in parallel processes.
+    std::vector<std::string> mails;
+    for (int i = 0; i < kMatches; ++i)
+        for (int salt : {2, 3}) {
+            std::string m = Mail(
+                bs[i].email, "r" + std::to_string(i) + "." + std::to_string(salt) + "@south.test",
+                {{"challenge.cvdft", TurnFile(bs[i], Moves(salt, cv::kGameResponse), refs[i],
+                                              as[i].email, bs[i].email)}});
+            mails.push_back(m);
+            mails.push_back(m);
+        }
+    Knight c = MakeKnight("carl@west.test", "Same"), d = MakeKnight("dora@east.test", "Same");
+    for (Knight* k : {&c, &d})
+        for (int n = 0; n < 3; ++n)
+            mails.push_back(
+                Mail(k->email, "new." + k->email,
+                     {{"challenge.cvdft", TurnFile(*k, Moves(1), 0, k->email, "eve@far.test")}}));
+    std::mt19937 shuffle(7);
+    std::shuffle(mails.begin(), mails.end(), shuffle);
+    for (int status : h.DeliverAtOnce(mails)) EXPECT_EQ(status, 0);
+
+    auto isResult = [](const Herald::Sent& s) {
+        return s.subject.rfind("Corvane Tiltmatch result", 0) == 0;
+    };
+    for (int i = 0; i < kMatches; ++i) {
+        auto forA = h.OutboxTo(as[i].email), forB = h.OutboxTo(bs[i].email);
+        EXPECT_EQ(std::count_if(forA.begin(), forA.end(), isResult), 1) << "match " << i;
+        EXPECT_EQ(std::count_if(forB.begin(), forB.end(), isResult), 1) << "match " << i;
+        // The later response is refused once; its second copy is a duplicate.
+        EXPECT_EQ(forB.size(), 3u) << "match " << i;
+        std::string out;
+        h.Run({"show", std::to_string(refs[i])}, "", &out);
+        EXPECT_NE(out.find("decided"), std::string::npos) << out;
+    }
+    // One of the two newcomers has the alias and his challenge went out once; the other
+    // heard why not, once.
+    auto toEve = h.OutboxTo("eve@far.test");
+    EXPECT_EQ(toEve.size(), 1u);
+    EXPECT_EQ(h.OutboxTo(c.email).size() + h.OutboxTo(d.email).size(), 1u);
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 
 #include "cvdf/chunkfile.h"
 #include "cvdf/records.h"
-#include "game/match/addresses.h"
+#include "cvdf/player_names.h"
 #include "game/match/profiles.h"
 #include "game/screens/opponent.h"
 #include "game/shell/envelope.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match/addresses.h"
+#include "cvdf/player_names.h"
 #include "game/match/profile_choices.h"
 #include "game/match/profiles.h"
 #include "support/run_game.h"

@@ -11,7 +11,7 @@
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_text.h"
-#include "game/match/addresses.h"
+#include "cvdf/player_names.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
 #include "game/scene/player.h"

@@ -13,7 +13,7 @@
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_text.h"
-#include "game/match/addresses.h"
+#include "cvdf/player_names.h"
 #include "game/match/match_context.h"
 #include "game/match/profile_choices.h"
 #include "game/match/profiles.h"

@@ -9,7 +9,7 @@
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_text.h"
-#include "game/match/addresses.h"
+#include "cvdf/player_names.h"
 #include "game/match/profiles.h"
 #include "game/screens/kit/background_send.h"
 #include "game/screens/kit/menu_backdrop.h"
