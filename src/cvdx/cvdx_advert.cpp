@@ -63,11 +63,13 @@ uint32_t Be32(std::span<const uint8_t> b, size_t at) {
            static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
-// FRAM: framing mode, subframe name up to a NUL, four change flags (0 to 2 each), then
+// FRAM: framing mode (0 to 4), subframe name up to a NUL, four change flags (0 to 2 each), then
 // the delay, the timeout, the clipping (a type and four bounds) and the sync ids, each
 // only when its flag is set. libmng trusts the lengths these imply. Empty when the
 // chunk is well formed and sets no delay of zero.
 std::string FramProblem(std::span<const uint8_t> fram) {
+    // Modes beyond 4 send libmng round its frame loop for ever.
+    if (!fram.empty() && fram[0] > 4) return "an unknown framing mode";
     if (fram.size() <= 1) return {};
     size_t at = 1;
     while (at < fram.size() && fram[at] != 0) ++at;
