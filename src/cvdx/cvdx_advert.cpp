@@ -113,6 +113,9 @@ std::string AdvertRefusal(std::span<const uint8_t> file) {
             if (Be32(data, 8) == 0 || Be32(data, 8) > 1000) return "an unsupported frame rate";
         } else if (type == "FRAM") {
             if (std::string why = FramProblem(data); !why.empty()) return why;
+        } else if (type == "DEFI") {
+            // Only object 0, shown at once and not kept: libmng freed a kept one twice.
+            if (length < 2 || data[0] != 0 || data[1] != 0) return "a stored object";
         } else if (type == "IHDR") {
             if (++images > kAdvertMaxImages) return "too many images";
             // libmng allocates each image as its header says, whatever the canvas.

@@ -22,12 +22,12 @@ constexpr size_t kAdvertMaxFileBytes = 16u << 20;
 // And one of more images than this.
 constexpr int kAdvertMaxImages = 4096;
 
-// Why libmng must not be given this MNG file, or empty (also for any other file). libmng unrolls
-// LOOPs while it reads (nested ones cost billions of steps) and shows frames without a pause for
-// ever when a repeating animation's delays come to under a millisecond, so the banner takes only
-// the subset it needs: no LOOP or other complex MNG chunk, at most 1000 ticks a second
-// no frame delay of zero, no image larger than the canvas may be, every chunk inside
-// the file.
+// Why libmng must not be given this MNG file, or empty (also for any file not an MNG).
+// Malformed MNGs make libmng loop for ever, allocate gigabytes or free memory twice, so
+// the banner takes only the MNG-LC subset it needs: no LOOP or other complex chunk, no
+// stored object, known framing modes with well-formed frame definitions, at most 1000
+// ticks a second and no frame delay of zero, images no larger than a canvas may be,
+// every chunk inside the file.
 std::string AdvertRefusal(std::span<const uint8_t> file);
 
 class AdvertSprite : public Sprite {
