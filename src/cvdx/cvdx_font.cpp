@@ -35,6 +35,24 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// How far the word starting at index reaches from the pen, in the drawing direction:
+// to the far edge of its last glyph. Codes of 0x80 and above only move the pen.
+int WordReach(std::string_view text, int index, int direction, const Font& font) {
+    const int step = direction < 0 ? -1 : 1;
+    const int n = static_cast<int>(text.size());
+    int pen = 0, reach = 0;
+    for (int i = index; i >= 0 && i < n && text[static_cast<size_t>(i)] != ' '; i += step) {
+        const uint8_t c = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+        if (c >= 0x80) {
+            pen += font.CellWidth() / 2;
+            continue;
+        }
+        reach = pen + font.GlyphWidth(c);
+        pen = reach + font.Spacing();
+    }
+    return reach;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------ Font
@@ -230,19 +248,46 @@ void TextItem::SetFont(Font* font) {
     Measure();
 }
 
+int TextWidth(std::string_view text, const Font& font) {
+    const int half = font.CellWidth() / 2;
+    const int spacing = font.Spacing();
+    int64_t sum = 0;
+    for (const char ch : text) {
+        const uint8_t c = static_cast<uint8_t>(ch);
+        sum += c >= 0x80 ? half : font.GlyphWidth(c) + spacing;
+    }
+    return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+std::string FitText(std::string_view text, const Font& font, int width) {
+    if (TextWidth(text, font) <= width) return std::string(text);
+    constexpr std::string_view kEllipsis = "...";
+    const int room = width - TextWidth(kEllipsis, font);
+    if (room < 0) {
+        std::string_view dots = kEllipsis;
+        while (!dots.empty() && TextWidth(dots, font) > width) dots.remove_suffix(1);
+        return std::string(dots);
+    }
+    // The cut ends at the first character that no longer fits.
+    size_t n = 0;
+    int used = 0;
+    while (n < text.size()) {
+        const int next = used + TextWidth(text.substr(n, 1), font);
+        if (next > room) break;
+        used = next;
+        ++n;
+    }
+    // A cut name reads better without a space before the dots.
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text.substr(0, n)) + std::string(kEllipsis);
+}
+
 int TextItem::Measure() {
     if (!font_) {
         width_ = 0;
         return width_;
     }
-    const int half = font_->CellWidth() / 2;
-    const int spacing = font_->Spacing();
-    int64_t sum = 0;
-    for (int i = 0; i < length_; ++i) {
-        const uint8_t c = static_cast<uint8_t>(buffer_[i]);
-        sum += c >= 0x80 ? half : font_->GlyphWidth(c) + spacing;
-    }
-    width_ = static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    width_ = TextWidth(Text(), *font_);
     measuredGeneration_ = font_->Generation();
     return width_;
 }
@@ -306,6 +351,20 @@ void TextItem::Draw(Surface& destination) {
             pen += direction * (w / 2);
             continue;
         }
+        if (wrap && lineHasGlyph && c != ' ' &&
+            (k == 0 || buffer_[static_cast<size_t>(index - direction)] == ' ')) {
+            // Wrapped lines break between words: a word the rest of the line cannot hold
+            // starts the next one (and is broken only when no line holds it).
+            const int reach = WordReach(Text(), index, direction, *font_);
+            const bool pastEdge =
+                rightAligned ? (clip_->flags & kClipLeft) && pen - reach < clip_->clipLeft
+                             : (clip_->flags & kClipRight) && pen + reach > clip_->clipRight;
+            if (pastEdge) {
+                pen = start;
+                top += l;
+                lineHasGlyph = false;
+            }
+        }
         const int g = font_->GlyphWidth(c);
         const Rect cell = font_->Cell(c);
         const GlyphMargins& m = font_->Margins(c);
@@ -323,6 +382,9 @@ void TextItem::Draw(Surface& destination) {
                         pen = start;
                         top += l;
                         lineHasGlyph = false;
+                        // The space a line ends on is the break itself, not the indent
+                        // of the next line.
+                        if (c == ' ') break;
                         continue;
                     }
                     break;

@@ -74,6 +74,13 @@ private:
     uint32_t generation_ = 0;
 };
 
+// The width a text item of this text takes in the font (as TextItem::Measure).
+int TextWidth(std::string_view text, const Font& font);
+// Texts of outside length (addresses, aliases) fitted to the plate or box they sit on:
+// the text itself when it is at most width wide in the font; else its longest start
+// that fits with "..." after it (only "..." cut down when not even that fits).
+std::string FitText(std::string_view text, const Font& font, int width);
+
 // The six fonts of the game.
 enum class FontId { Big, Small, Black, Blue, Yellow, White };
 

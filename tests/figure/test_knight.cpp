@@ -463,11 +463,15 @@ TEST_F(KnightTest, PipsFadeAndDoNotComeBack) {
     for (int i = 2; i < 6; ++i) EXPECT_EQ(k.Pip(i)->y, 135 + 50) << i;  // hidden pips stay
 }
 
-// Names come from fixed 64-byte fields: a field without its terminator gives 64 bytes.
-TEST_F(KnightTest, NameIsBoundedByItsField) {
+// Names come from fixed 64-byte fields: a field without its terminator gives 64 bytes,
+// cut with "..." to the width of the name plate.
+TEST_F(KnightTest, NameIsBoundedByItsFieldAndItsPlate) {
     Match().PlayerNames[0].bytes.fill('W');
     ASSERT_TRUE(BuildKnight(0, -300));
-    EXPECT_EQ(Knight(0).NameText()->Text(), std::string(64, 'W'));
+    const TextItem* name = Knight(0).NameText();
+    EXPECT_EQ(name->Text(), FitText(std::string(64, 'W'), *name->GetFont(), kPanelNameWidth));
+    EXPECT_TRUE(name->Text().ends_with("...")) << name->Text();
+    EXPECT_LE(name->Width(), kPanelNameWidth);
 }
 
 // Missing pictures fall back to number 0, logged once however often the figure is

@@ -231,6 +231,74 @@ TEST_F(FontTest, WrappingOntoTheNextLine) {
     EXPECT_TRUE(InkedColumns(116).empty());
 }
 
+TEST_F(FontTest, WrappingBreaksBetweenWords) {
+    GlyphGrid grid = StandardGrid();
+    Font font(16, 16, 0, "fixture");
+    ASSERT_TRUE(font.CreateFromImage(grid.Data(), grid.Width(), grid.Height()));
+    // From x = 10: H is 10 wide, a space 8, no spacing. Each line lists its inked runs.
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* label;
+        const char* text;
+        int clipRight;
+        std::vector<Runs> lines;
+    };
+    const Case cases[] = {
+        {"a word that does not fit goes whole", "H HH", 40, {{{10, 19}}, {{10, 29}}}},
+        {"the space at the edge is the break", "HH HH", 35, {{{10, 29}}, {{10, 29}}}},
+        {"exact fit stays on the line", "HH HH", 58, {{{10, 29}, {38, 57}}}},
+        {"one pixel short", "HH HH", 57, {{{10, 29}}, {{10, 29}}}},
+        {"a word longer than a line breaks where it must",
+         "H HHHHHHHHHHHH",
+         100,
+         {{{10, 19}}, {{10, 99}}, {{10, 39}}}},
+        {"the first word never leaves an empty line",
+         "HHHHHHHHHHHH",
+         100,
+         {{{10, 99}}, {{10, 39}}}},
+    };
+    for (const auto& c : cases) {
+        ClearScreen();
+        ClipRecord clip;
+        clip.flags = kClipRight | kClipWrap;
+        clip.clipRight = c.clipRight;
+        TextItem::Create(10, 100, kTextClipped, c.text, &font, &clip)->Draw(*screen);
+        for (size_t line = 0; line <= c.lines.size(); ++line) {
+            std::vector<int> expected;
+            if (line < c.lines.size())
+                for (auto [from, to] : c.lines[line])
+                    for (int x = from; x <= to; ++x) expected.push_back(x);
+            EXPECT_EQ(InkedColumns(100 + 16 * static_cast<int>(line)), expected)
+                << c.label << ", line " << line;
+        }
+    }
+}
+
+TEST_F(FontTest, FittingATextToAWidth) {
+    GlyphGrid grid = StandardGrid();
+    Font font(16, 16, 0, "fixture");
+    ASSERT_TRUE(font.CreateFromImage(grid.Data(), grid.Width(), grid.Height()));
+    // H is 10 wide, A 3; a space and a dot are empty cells, 8 wide: "..." is 24.
+    struct Case {
+        const char* label;
+        const char* text;
+        int width;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"short", "HA", 100, "HA"},
+        {"exact", "HHH", 30, "HHH"},
+        {"long", "HHHHH", 45, "HH..."},
+        {"no space before the dots", "H HHH", 45, "H..."},
+        {"narrower than the dots", "HHHH", 20, ".."},
+    };
+    for (const auto& c : cases) {
+        const std::string fitted = FitText(c.text, font, c.width);
+        EXPECT_EQ(fitted, c.fitted) << c.label;
+        EXPECT_LE(TextWidth(fitted, font), c.width) << c.label;
+    }
+}
+
 TEST_F(FontTest, WrappingEndsOnGlyphsThatFitNoLine) {
     GlyphGrid grid = StandardGrid();
     Font font(16, 16, 0, "fixture");

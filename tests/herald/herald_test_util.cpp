@@ -163,7 +163,7 @@ std::string PostgresControl() {
 }
 
 Herald::Herald(const std::string& name, const std::string& extraSettings) {
-    dir = cvtest::TempDir("herald_" + name);
+    dir = cvtest::MemoryTempDir("herald_" + name);
     store = StoreSetting(name);
     outbox = dir + "outbox/";
     config = dir + "herald.ini";
@@ -248,6 +248,14 @@ std::vector<Herald::Sent> Herald::Outbox() const {
         if (e.path().extension() == ".eml") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
+        const uintmax_t size = fs::file_size(f, ec);
+        const int64_t time =
+            static_cast<int64_t>(fs::last_write_time(f, ec).time_since_epoch().count());
+        if (auto it = parsed_.find(f.string());
+            it != parsed_.end() && it->second.size == size && it->second.time == time) {
+            out.push_back(it->second.sent);
+            continue;
+        }
         Sent s;
         s.file = f.string();
         std::string text = cvtest::ReadFile(s.file);
@@ -257,6 +265,7 @@ std::vector<Herald::Sent> Herald::Outbox() const {
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             text.size());
         s.subject = s.mail.subject;
+        parsed_[s.file] = Parsed{size, time, s};
         out.push_back(std::move(s));
     }
     return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ public:
     std::vector<Sent> OutboxTo(const std::string& to) const;
     std::vector<Sent> ReceiptsTo(const std::string& to) const;
     static bool IsReceipt(const Sent& s);
+
+private:
+    // Each outbox file parsed once for as long as its size and time stay the same: long
+    // tests look at the outbox after every delivery.
+    struct Parsed {
+        uintmax_t size = 0;
+        int64_t time = 0;
+        Sent sent;
+    };
+    mutable std::map<std::string, Parsed> parsed_;
 };
 
 }  // namespace heraldtest

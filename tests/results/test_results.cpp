@@ -23,6 +23,9 @@ using cv::ResultRecord;
 constexpr const char* kLocal = "knight@here.example";
 constexpr const char* kLocalAlias = "Sir Here";
 constexpr const char* kRival = "rival@there.example";
+// 63 characters, the longest address a profile takes: far wider than any name plate.
+constexpr const char* kLongAddress =
+    "jehanne.de.montfort-lancaster@tiltyard-of-the-northern-realm.eu";
 
 // --- matches decided by the rules, as the herald writes them ---
 
@@ -415,6 +418,43 @@ TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {
         EXPECT_LE((*it)[3].length(), 5) << (*it)[0];
     EXPECT_NE(after.find("levelup: level up, 255 Training Tokens to use"), std::string::npos);
     EXPECT_NE(after.find("-> 12\n"), std::string::npos);
+}
+
+TEST(LevelUp, ALongAddressIsCutToItsPlate) {
+    const std::string rival = kLongAddress;
+    ASSERT_EQ(rival.size(), 63u);
+    const auto match = FindMatch(cv::rules::DecidedBy::Unhorsing, 1);
+    ASSERT_TRUE(match);
+    const GameRun run =
+        RunFile("long_name", File(kNormalGame, rival, kLocal, Vec(Record(*match).Bytes())),
+                "state 11\nwait 600\nscreenshot long_name\ndump-texts\n");
+    Keep(run, "long_name", "long_name_levelup");
+    const std::string after = run.After("state: 1 -> 11");
+    ASSERT_FALSE(after.empty()) << run.r.err;
+    const std::string shown = TextAt(after, 90, 120);
+    ASSERT_GT(shown.size(), 3u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(rival.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+    EXPECT_EQ(TextAt(after, 610, 120), kLocalAlias);
+}
+
+TEST(Victory, ALongAddressIsCutInTheHeraldsVerdict) {
+    const std::string rival = kLongAddress;
+    const auto match = FindMatch(cv::rules::DecidedBy::Unhorsing, 0);
+    ASSERT_TRUE(match);
+    const GameRun run =
+        RunFile("long_verdict", File(kNormalGame, rival, kLocal, Vec(Record(*match).Bytes())),
+                "state 10\nwait 150\npress buttonTwo\nwait 5\nscreenshot herald\n");
+    Keep(run, "herald", "long_name_herald");
+    const std::string after = run.After("state: 1 -> 10");
+    const size_t at = after.find("victory: herald \"");
+    ASSERT_NE(at, std::string::npos) << after;
+    const std::string line = after.substr(at, after.find('\n', at) - at);
+    // Cut within the local part, so the sentence stays in the bubble.
+    EXPECT_NE(line.find("\"jehanne.de.mont"), std::string::npos) << line;
+    EXPECT_NE(line.find("... is victorious in battle! Better luck next time, Sir Here\""),
+              std::string::npos)
+        << line;
 }
 
 TEST(Results, WithoutAResultBothScreensGoBackToTheTitles) {

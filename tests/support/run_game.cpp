@@ -36,9 +36,10 @@ void RemoveMadeDirs() {
 
 }  // namespace
 
-std::string TempDir(const std::string& name) {
-    std::string dir =
-        std::string(CV_TEST_TMP) + "/" + name + "." + std::to_string(::getpid()) + "/";
+namespace {
+
+std::string TempDirIn(const std::string& base, const std::string& name) {
+    std::string dir = base + "/" + name + "." + std::to_string(::getpid()) + "/";
     static std::once_flag once;
     // The list is made before the handler is registered, so that it is destroyed only
     // after the handler has run.
@@ -52,6 +53,19 @@ std::string TempDir(const std::string& name) {
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
     return dir;
+}
+
+}  // namespace
+
+std::string TempDir(const std::string& name) {
+    return TempDirIn(CV_TEST_TMP, name);
+}
+
+std::string MemoryTempDir(const std::string& name) {
+    std::error_code ec;
+    const bool shm =
+        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+    return shm ? TempDirIn("/dev/shm", "tiltmatch_" + name) : TempDir(name);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

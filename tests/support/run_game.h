@@ -15,6 +15,9 @@ struct RunResult {
 // A fresh, empty folder under the build's test area, this process's own (several test
 // processes run at once); removed at exit when every test of the process passed.
 std::string TempDir(const std::string& name);
+// The same in memory (/dev/shm) where there is one, for tests that write and sync many
+// small files and whose subject is not what survives a power cut.
+std::string MemoryTempDir(const std::string& name);
 
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);

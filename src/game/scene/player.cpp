@@ -403,10 +403,10 @@ void KnightFigure::BuildPanel() {
     }
     plate_ = Watch(add((right ? w - 100 : 100) + out, kPanelNameY, 1, "textback"));
 
-    const std::string_view name = Match().PlayerNames[Index].View();
+    Font& font = GetFont(FontId::Yellow);
+    const std::string name = FitText(Match().PlayerNames[Index].View(), font, kPanelNameWidth);
     auto text = TextItem::Create(static_cast<int>((right ? w - 40 : 20) + out), kPanelNameY,
-                                 kTextVisible | (right ? kTextRightAligned : 0), name,
-                                 &GetFont(FontId::Yellow));
+                                 kTextVisible | (right ? kTextRightAligned : 0), name, &font);
     if (text) name_ = Watch(Texts().Add(std::move(text)));
 
     // Pips are blended so that their fading shows; the row shares one frame surface.

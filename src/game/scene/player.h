@@ -73,6 +73,7 @@ constexpr int kPanelSlideSpeed = 8;
 constexpr int kPanelOffset = 200;  // how far outside its side the panel waits
 constexpr int kPanelIconY = 110;
 constexpr int kPanelNameY = 85;
+constexpr int kPanelNameWidth = 150;  // of the name on its plate ("textback", 160 wide)
 constexpr int kPanelCrestY = 120;
 constexpr int kPipY = 135;
 // The most pips the panel's row holds (3 pixels apart, within the name plate); a larger

@@ -122,7 +122,9 @@ void ChallengerPanel() {
     AddPlate("textback3", 210, 155);
     AddPlate("textback3", 490, 155);
     AddPlate(ReceivedKnightTexture(KnightPart::Crest, c.Character), 350, 155);
-    AddText(285, 155, kTextRightAligned, m.PlayerNames[0].View(), FontId::Yellow);
+    AddText(285, 155, kTextRightAligned,
+            FitText(m.PlayerNames[0].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
+            FontId::Yellow);
     AddText(400, 155, 0, LevelText(c.Level), FontId::White);
 }
 
@@ -151,8 +153,10 @@ void PlayersPanel() {
     const ResultRecord& r = *m.Result;
     for (float px : {225.0f, 475.0f})
         for (float py : {235.0f, 270.0f}) AddPlate("textback3", px, py);
-    Centred(225, 235, m.PlayerNames[0].View(), FontId::Yellow);
-    Centred(475, 235, m.PlayerNames[1].View(), FontId::Yellow);
+    for (int i = 0; i < 2; ++i)
+        Centred(i == 0 ? 225 : 475, 235,
+                FitText(m.PlayerNames[i].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
+                FontId::Yellow);
     Centred(225, 270, LevelText(r.Knights[0].Level), FontId::White);
     Centred(475, 270, LevelText(r.Knights[1].Level), FontId::White);
     AddKnightPortrait(kScreen, r.Knights[0], 70, 190, false);

@@ -155,9 +155,11 @@ void LevelUpScreen::BuildPanels() {
     const float right = static_cast<float>(ScreenWidth - 90);
     AddScreenSprite(kScreen, "textback3", 90, 120, kSpriteLast);
     AddScreenSprite(kScreen, "textback3", right, 120, kSpriteLast);
-    AddScreenText(90, 120, kTextCentred, m.PlayerNames[0].View(), FontId::Yellow);
-    AddScreenText(static_cast<int>(right), 120, kTextCentred, m.PlayerNames[1].View(),
-                  FontId::Yellow);
+    for (int i = 0; i < 2; ++i)
+        AddScreenText(
+            i == 0 ? 90 : static_cast<int>(right), 120, kTextCentred,
+            FitText(m.PlayerNames[i].View(), GetFont(FontId::Yellow), kNamePlateTextWidth),
+            FontId::Yellow);
     if (!Textures().FindSet("character")) CreateCharacterSet();
     LoadResultKnightTextures(0);
     LoadResultKnightTextures(1);

@@ -54,6 +54,8 @@ constexpr int kSparkStart = 70;
 constexpr int kImpaleImpact = 150;
 constexpr int kImpaleStamina = 5;
 constexpr int kOutcomeHoldTicks = 75;
+// Room either side of the outcome line when it rests at the centre.
+constexpr int kOutcomeMargin = 20;
 constexpr int kOutcomeTextSpeed = 8;
 
 // The viewer's paces: steps of the scene per tick, in halves (1/2x, 1x, 2x).
@@ -891,12 +893,12 @@ void PlaybackScreen::ShowOutcome(int winner, int decidingPass) {
     }
 
     MatchContext& m = Match();
-    char text[192];
+    std::string text;
     if (winner != kWinnerKnight0 && winner != kWinnerKnight1) {
         RideOn(0, Knight(0).Speed, 0);
         RideOn(1, Knight(1).Speed, -2);
         TaskStopSample(FindSample("gallop1"), -1);
-        std::snprintf(text, sizeof text, "Round Drawn!");
+        text = "Round Drawn!";
     } else {
         m.WinnerIndex = winner;
         const int loser = 1 - winner;
@@ -920,7 +922,12 @@ void PlaybackScreen::ShowOutcome(int winner, int decidingPass) {
             TaskStopSample(FindSample("gallop1"), -1);
         }
         Audio().FreeTrack();
-        std::snprintf(text, sizeof text, "%s has Won!", m.PlayerNames[winner].CStr());
+        // The line crosses the screen: a long name is cut so that it is read whole.
+        constexpr std::string_view kWon = " has Won!";
+        const Font& big = GetFont(FontId::Big);
+        text = FitText(m.PlayerNames[winner].View(), big,
+                       ScreenWidth - 2 * kOutcomeMargin - TextWidth(kWon, big)) +
+               std::string(kWon);
     }
 
     if (TextItem* t = outcomeText_.Get()) {

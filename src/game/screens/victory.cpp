@@ -40,6 +40,9 @@ constexpr int kHorseStanding = 2;
 // The scene between the console's bars: the rope is never drawn over them.
 constexpr int kSceneTop = 70;
 constexpr int kSceneBottom = 259;
+// The verdict keeps within the bubble's three lines (274 pixels each): a name takes at
+// most half of one.
+constexpr int kHeraldNameWidth = 137;
 
 template <typename T>
 Watched<T> Watch(T* object) {
@@ -208,7 +211,9 @@ void VictoryScreen::WinnerStep(bool next) {
     if (speechStep_ == 1) {
         const int l = 1 - winner_;
         const TournamentInfo* t = m.IsTournament ? m.Tournament : nullptr;
-        ShowHerald(HeraldVerdict(m.PlayerNames[winner_].View(), m.PlayerNames[l].View(), t,
+        const Font& font = GetFont(FontId::Black);
+        ShowHerald(HeraldVerdict(FitText(m.PlayerNames[winner_].View(), font, kHeraldNameWidth),
+                                 FitText(m.PlayerNames[l].View(), font, kHeraldNameWidth), t,
                                  winner_ == m.LocalIndex));
         speechStep_ = 2;
     } else if (speechStep_ == 3) {

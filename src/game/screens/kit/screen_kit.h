@@ -48,6 +48,9 @@ bool SetButtonLabel(std::string_view screen, std::string_view name, std::string_
 void SetButtonTarget(std::string_view screen, std::string_view name, int state);
 void SetElementTarget(GuiElement* element, int state);
 
+// What a name may take on the name plate ("textback3", 188 wide): a margin each side.
+constexpr int kNamePlateTextWidth = 172;
+
 // A text on the text list, visible, in the given alignment (kTextCentred, ...).
 TextItem* AddScreenText(int x, int y, uint32_t align, std::string_view text, FontId font);
 // A screen-fixed, colour-keyed sprite of a texture on the sprite list; extra flags are
