@@ -128,7 +128,8 @@ std::string AdvertRefusal(std::span<const uint8_t> file) {
             return "an unsupported chunk (" +
                    std::string(type[0] >= 'A' && type[0] <= 'Z' ? type : "?") + ")";
         }
-        if (type == "MEND") return {};
+        // A repeating animation without a picture: libmng loops over nothing for ever.
+        if (type == "MEND") return images ? std::string() : "no image";
     }
     return "no MEND chunk";
 }
