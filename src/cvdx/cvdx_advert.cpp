@@ -58,7 +58,81 @@ mng_bool MNG_DECL RefreshCb(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mn
     return Owner(h)->Refresh() ? MNG_TRUE : MNG_FALSE;
 }
 
+uint32_t Be32(std::span<const uint8_t> b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+
+// FRAM: framing mode (0 to 4), subframe name up to a NUL, four change flags (0 to 2 each), then
+// the delay, the timeout, the clipping (a type and four bounds) and the sync ids, each
+// only when its flag is set. libmng trusts the lengths these imply. Empty when the
+// chunk is well formed and sets no delay of zero.
+std::string FramProblem(std::span<const uint8_t> fram) {
+    // Modes beyond 4 send libmng round its frame loop for ever.
+    if (!fram.empty() && fram[0] > 4) return "an unknown framing mode";
+    if (fram.size() <= 1) return {};
+    size_t at = 1;
+    while (at < fram.size() && fram[at] != 0) ++at;
+    if (at == fram.size()) return {};  // a name alone
+    at += 1;
+    if (fram.size() - at < 4) return "a frame definition cut short";
+    const uint8_t changeDelay = fram[at], changeTimeout = fram[at + 1], changeClip = fram[at + 2],
+                  changeSync = fram[at + 3];
+    if (changeDelay > 2 || changeTimeout > 2 || changeClip > 2 || changeSync > 2)
+        return "a frame definition of unknown kind";
+    at += 4;
+    const size_t fixed = (changeDelay ? 4 : 0) + (changeTimeout ? 4 : 0) + (changeClip ? 17 : 0);
+    if (fram.size() - at < fixed) return "a frame definition cut short";
+    if (changeDelay && Be32(fram, at) == 0) return "a frame delay of zero";
+    const size_t rest = fram.size() - at - fixed;
+    if (changeSync ? rest == 0 || rest % 4 != 0 : rest != 0)
+        return "a frame definition of the wrong length";
+    return {};
+}
+
 }  // namespace
+
+std::string AdvertRefusal(std::span<const uint8_t> file) {
+    static const uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    // Anything else is not an animation; libmng reads a PNG as one picture or refuses it.
+    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return {};
+    // The critical chunks of the MNG-LC animation the banner shows; ancillary ones (lower
+    // case first letter) are left to libmng.
+    static const char* const kTaken[] = {"MHDR", "MEND", "TERM", "FRAM", "DEFI", "BACK",
+                                         "IHDR", "PLTE", "IDAT", "IEND", "SAVE", "SEEK"};
+    int images = 0;
+    for (size_t at = 8; at < file.size();) {
+        if (file.size() - at < 12) return "a chunk cut short";
+        const uint32_t length = Be32(file, at);
+        if (length > file.size() - at - 12) return "a chunk longer than the file";
+        const std::string type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
+        const auto data = file.subspan(at + 8, length);
+        at += 12 + static_cast<size_t>(length);
+        if (type == "MHDR") {
+            if (length < 12) return "a header cut short";
+            if (Be32(data, 8) == 0 || Be32(data, 8) > 1000) return "an unsupported frame rate";
+        } else if (type == "FRAM") {
+            if (std::string why = FramProblem(data); !why.empty()) return why;
+        } else if (type == "DEFI") {
+            // Only object 0, shown at once and not kept: libmng freed a kept one twice.
+            if (length < 2 || data[0] != 0 || data[1] != 0) return "a stored object";
+        } else if (type == "IHDR") {
+            if (++images > kAdvertMaxImages) return "too many images";
+            // libmng allocates each image as its header says, whatever the canvas.
+            if (length < 8) return "an image header cut short";
+            const uint32_t w = Be32(data, 0), h = Be32(data, 4);
+            if (w < 1 || h < 1 || w > kAdvertMaxSide || h > kAdvertMaxSide)
+                return "an image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
+        } else if (!(type[0] & 0x20) && std::none_of(std::begin(kTaken), std::end(kTaken),
+                                                     [&](const char* t) { return type == t; })) {
+            return "an unsupported chunk (" +
+                   std::string(type[0] >= 'A' && type[0] <= 'Z' ? type : "?") + ")";
+        }
+        // A repeating animation without a picture: libmng loops over nothing for ever.
+        if (type == "MEND") return images ? std::string() : "no image";
+    }
+    return "no MEND chunk";
+}
 
 AdvertSprite::~AdvertSprite() {
     Release();
@@ -120,6 +194,11 @@ bool AdvertSprite::OpenStream() {
     }
     file_ = std::move(*bytes);
     file_.pop_back();  // the spare terminating byte
+    if (const std::string why = AdvertRefusal(file_); !why.empty()) {
+        LogMessage("MNG banner %s refused: %s\n", fileName_.c_str(), why.c_str());
+        file_.clear();
+        return false;
+    }
     filePos_ = 0;
     fileOpen_ = true;
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ constexpr uint32_t kSpriteAdvert = 0x2000000;
 constexpr int kAdvertMaxSide = 2048;
 // And so is a file larger than this.
 constexpr size_t kAdvertMaxFileBytes = 16u << 20;
+// And one of more images than this.
+constexpr int kAdvertMaxImages = 4096;
+
+// Why libmng must not be given this MNG file, or empty (also for any file not an MNG).
+// Malformed MNGs make libmng loop for ever, allocate gigabytes or free memory twice, so
+// the banner takes only the MNG-LC subset it needs: no LOOP or other complex chunk, no
+// stored object, known framing modes with well-formed frame definitions, at most 1000
+// ticks a second and no frame delay of zero, images no larger than a canvas may be,
+// every chunk inside the file.
+std::string AdvertRefusal(std::span<const uint8_t> file);
 
 class AdvertSprite : public Sprite {
 public:

@@ -134,6 +134,9 @@ TEST_F(BannerTest, UnreadableBannersShowNothingAndAreLogged) {
         {"empty", {}, true, "Could not read from mng file "},
         {"garbage", std::vector<uint8_t>(500, 0x5A), true, "Could not read from mng file "},
         {"huge", cv::mng::EncodePng(Solid(cv::kAdvertMaxSide + 1, 1, 0)), true, "refused"},
+        // libmng would show its frames without a pause for ever.
+        {"no_delay", cv::mng::EncodeMng({{Solid(4, 4, 0), 0, 0}, {Solid(2, 2, 9), 1, 1}}, 4, 4, 0),
+         true, "refused: a frame delay of zero"},
     };
     for (const Case& c : cases) {
         if (c.write) Save(dir + c.name + ".mng", c.bytes);

@@ -1,6 +1,8 @@
 // Writes the seed corpus of every fuzz target: small valid and near-valid inputs made
 // by our own code and the tests' builders. Usage: fuzz_seeds DIR (creates
 // DIR/<target>/...).
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
+#include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_file.h"
 #include "engine/bmp_builder.h"
 #include "fuzz/received_env.h"
 #include "game/match/profiles.h"
-#include "cvdf/records.h"
-#include "cvdf/chunkfile.h"
+#include "herald/herald_test_util.h"
+#include "mnggen/mng.h"
 #include "sound/sound_fixtures.h"
 
 namespace {
@@ -258,6 +262,135 @@ void FigureSeeds(const std::string& dir) {
           "IMAGE strip\nNUMFRAMES 1\nOFFSETS 60 40\nEND\nEND\nEND\n");
 }
 
+// Mails as the herald's tests send them: challenges, a response, a chat, a send-to-friend
+// request, mails without or with two files, and two or three of them in one input.
+void HeraldSeeds(const std::string& dir) {
+    using namespace heraldtest;
+    const Knight a = MakeKnight("anna@north.test", "Anna");
+    const Knight b = MakeKnight("bert@south.test", "Bert");
+    const std::string next = "\n--next-mail--\n";
+    const std::string challenge =
+        Mail(a.email, "c1@north.test",
+             {{"challenge.cvdft", TurnFile(a, Moves(1), 0, a.email, b.email)}});
+    const std::string response =
+        Mail(b.email, "r1@south.test",
+             {{"challenge.cvdft", TurnFile(b, Moves(2, cv::kGameResponse), 1, a.email, b.email)}});
+    const std::string house =
+        Mail(a.email, "h1@north.test",
+             {{"challenge.cvdft", TurnFile(a, Moves(3), 0, a.email, "Sir Osric")}});
+    const std::string open = Mail(b.email, "o1@south.test",
+                                  {{"challenge.cvdft", TurnFile(b, Moves(4), 0, b.email, "")}});
+    Write(dir, "challenge", challenge);
+    Write(dir, "house_challenge", house);
+    Write(dir, "open_challenge", open);
+    Write(dir, "challenge_response", challenge + next + response);
+    Write(dir, "challenge_twice", challenge + next + challenge + next + house);
+    Write(dir, "chat",
+          challenge + next +
+              Mail(b.email, "chat1@south.test",
+                   {{"challenge.cvdft", ChatFile(b, "Anna", "Well ridden, Anna!")}}));
+    Write(dir, "friends",
+          Mail(a.email, "f1@north.test",
+               {{"friends.cvdft", FriendFile(a, {"carl@east.test", "dora@west.test"})}}));
+    Write(dir, "no_file", Mail(a.email, "n1@north.test", {}));
+    auto f = TurnFile(b, Moves(2, cv::kGameResponse), 1, a.email, b.email);
+    Write(dir, "two_files", Mail(b.email, "x4@south.test", {{"a.cvdft", f}, {"b.cvdft", f}}));
+    Write(dir, "dmarc_header",
+          Mail(a.email, "d1@north.test", {{"c.cvdft", TurnFile(a, Moves(5), 0, a.email, b.email)}},
+               "Authentication-Results: mx.tilt.test; dmarc=pass header.from=north.test\r\n"));
+}
+
+// MNG chunks are big-endian and end in a CRC over type and data.
+uint32_t GetBe32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+}
+void PutBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+uint32_t Crc(const std::vector<uint8_t>& b) {
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), b.data(), static_cast<uInt>(b.size())));
+}
+
+// MNGs of the banner tool's encoder and hand-made hostile ones: huge and zero canvases,
+// many frames, nested loops, a bad CRC, a chunk cut short.
+void BannerSeeds(const std::string& dir) {
+    auto frame = [](int w, int h, int shade) {
+        cv::mng::Frame f;
+        f.width = w;
+        f.height = h;
+        f.rgb.resize(static_cast<size_t>(w) * h * 3);
+        for (size_t i = 0; i < f.rgb.size(); ++i)
+            f.rgb[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(shade) * 31);
+        return f;
+    };
+    std::vector<cv::mng::Layer> layers = {{frame(16, 8, 0), 0, 0}};
+    for (int i = 1; i < 4; ++i) layers.push_back({frame(4, 3, i), i * 3, i});
+    const auto mng = cv::mng::EncodeMng(layers, 16, 8, 100);
+    Write(dir, "four_frames", mng);
+    Write(dir, "one_frame", cv::mng::EncodeMng({{frame(3, 2, 5), 0, 0}}, 3, 2, 0));
+    std::vector<cv::mng::Layer> many = {{frame(4, 4, 0), 0, 0}};
+    for (int i = 1; i < 150; ++i) many.push_back({frame(1, 1, i), i % 4, (i / 4) % 4});
+    Write(dir, "many_frames", cv::mng::EncodeMng(many, 4, 4, 1));
+
+    // The chunks of the encoder's output, to be taken apart and put together again.
+    struct Piece {
+        std::string type;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Piece> pieces;
+    for (size_t at = 8; at + 12 <= mng.size();) {
+        const uint32_t n = GetBe32(mng, at);
+        if (at + 12 + n > mng.size()) break;
+        pieces.push_back({std::string(mng.begin() + static_cast<long>(at) + 4,
+                                      mng.begin() + static_cast<long>(at) + 8),
+                          std::vector<uint8_t>(mng.begin() + static_cast<long>(at) + 8,
+                                               mng.begin() + static_cast<long>(at + 8 + n))});
+        at += 12 + n;
+    }
+    auto assemble = [](const std::vector<Piece>& ps) {
+        std::vector<uint8_t> out = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        for (const Piece& p : ps) {
+            std::vector<uint8_t> typed(p.type.begin(), p.type.end());
+            typed.insert(typed.end(), p.data.begin(), p.data.end());
+            std::vector<uint8_t> len(4), crc(4);
+            PutBe32(len, 0, static_cast<uint32_t>(p.data.size()));
+            PutBe32(crc, 0, Crc(typed));
+            out.insert(out.end(), len.begin(), len.end());
+            out.insert(out.end(), typed.begin(), typed.end());
+            out.insert(out.end(), crc.begin(), crc.end());
+        }
+        return out;
+    };
+    auto withHeader = [&](uint32_t w, uint32_t h) {
+        auto ps = pieces;
+        PutBe32(ps[0].data, 0, w);
+        PutBe32(ps[0].data, 4, h);
+        return assemble(ps);
+    };
+    Write(dir, "huge_canvas", withHeader(0x7FFFFFFF, 0x7FFFFFFF));
+    Write(dir, "wide_canvas", withHeader(2048, 2048));
+    Write(dir, "zero_canvas", withHeader(0, 0));
+    // LOOP chunks nested three deep around the frames, each with its ENDL.
+    {
+        auto ps = pieces;
+        std::vector<Piece> nested(ps.begin(), ps.begin() + 3);  // MHDR, TERM, FRAM
+        for (uint8_t level = 0; level < 3; ++level)
+            nested.push_back({"LOOP", {level, 0, 0, 0x03, 0xE8}});
+        nested.insert(nested.end(), ps.begin() + 3, ps.end() - 1);
+        for (int level = 2; level >= 0; --level)
+            nested.push_back({"ENDL", {static_cast<uint8_t>(level)}});
+        nested.push_back(ps.back());
+        Write(dir, "nested_loops", assemble(nested));
+    }
+    auto badCrc = mng;
+    badCrc[8 + 4 + 4 + 28] ^= 0x5A;  // the MHDR's CRC
+    Write(dir, "bad_crc", badCrc);
+    Write(dir, "cut_in_chunk", std::vector<uint8_t>(mng.begin(), mng.begin() + mng.size() / 2));
+    Write(dir, "cut_in_header", std::vector<uint8_t>(mng.begin(), mng.begin() + 20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,5 +430,7 @@ int main(int argc, char** argv) {
     VcardSeeds(root + "/fuzz_vcard");
     GuiSeeds(root + "/fuzz_gui");
     FigureSeeds(root + "/fuzz_figure");
+    HeraldSeeds(root + "/fuzz_herald");
+    BannerSeeds(root + "/fuzz_banner");
     return 0;
 }

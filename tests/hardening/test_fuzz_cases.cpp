@@ -3,10 +3,12 @@
 // table. The sanitizer run of the tests replays them under ASan and UBSan too.
 #define CVFUZZ_NO_ENTRY
 #include "fuzz/fuzz_archive.cpp"
+#include "fuzz/fuzz_banner.cpp"
 #include "fuzz/fuzz_bmp.cpp"
 #include "fuzz/fuzz_chunkfile.cpp"
 #include "fuzz/fuzz_figure.cpp"
 #include "fuzz/fuzz_gui.cpp"
+#include "fuzz/fuzz_herald.cpp"
 #include "fuzz/fuzz_incoming.cpp"
 #include "fuzz/fuzz_profiles.cpp"
 #include "fuzz/fuzz_screens.cpp"
@@ -37,10 +39,12 @@ void PrintTo(const Reader& r, std::ostream* os) {
 
 const Reader kReaders[] = {
     {"fuzz_archive", cvfuzz::RunArchive},
+    {"fuzz_banner", cvfuzz::RunBanner},
     {"fuzz_bmp", cvfuzz::RunBmp},
     {"fuzz_chunkfile", cvfuzz::RunChunkfile},
     {"fuzz_figure", cvfuzz::RunFigure},
     {"fuzz_gui", cvfuzz::RunGui},
+    {"fuzz_herald", cvfuzz::RunHerald},
     {"fuzz_incoming", cvfuzz::RunIncoming},
     {"fuzz_profiles", cvfuzz::RunProfiles},
     {"fuzz_screens", cvfuzz::RunScreens},
