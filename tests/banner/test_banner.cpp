@@ -11,7 +11,7 @@
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/banner.h"
+#include "game/services/banner.h"
 #include "mnggen/mng.h"
 #include "platform/platform_headless.h"
 #include "support/run_game.h"

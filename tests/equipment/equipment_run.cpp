@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cvdf/chunkfile.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 
 namespace eqtest {
 

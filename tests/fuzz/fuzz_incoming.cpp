@@ -13,8 +13,8 @@
 #include "fuzz/received_env.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "game/shell/incoming.h"
-#include "game/shell/settings.h"
+#include "game/services/incoming.h"
+#include "game/services/settings.h"
 
 namespace incoming_harness {
 

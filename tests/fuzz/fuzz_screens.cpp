@@ -25,7 +25,7 @@
 #include "game/scene/scenery.h"
 #include "game/screens/intro.h"
 #include "game/screens/titles.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 #include "game/shell/guitools.h"
 #include "game/shell/tiltmatch.h"
 

@@ -6,7 +6,7 @@
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_token.h"
 #include "fuzz/fuzz_env.h"
-#include "game/shell/settings.h"
+#include "game/services/settings.h"
 
 namespace cvfuzz {
 

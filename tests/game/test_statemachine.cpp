@@ -6,7 +6,7 @@
 
 #include "cvdx/cvdx_input.h"
 #include "game/shell/actions.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "platform/platform_headless.h"
 #include "support/hooked_screen.h"

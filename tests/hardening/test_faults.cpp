@@ -10,7 +10,7 @@
 
 #include "cvdx/cvdx_mixer.h"
 #include "cvdx/cvdx_wav.h"
-#include "game/shell/script.h"
+#include "game/services/script.h"
 #include "platform/platform_headless.h"
 
 namespace {

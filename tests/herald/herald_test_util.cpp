@@ -16,7 +16,7 @@
 
 #include "cvdf/chunkfile.h"
 #include "cvutil/cvu_text.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "mail/mail_mime.h"
 #include "support/run_game.h"
 

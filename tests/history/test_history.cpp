@@ -12,7 +12,7 @@
 #include "cvdf/chunkfile.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_png.h"
-#include "game/shell/history.h"
+#include "game/services/history.h"
 #include "support/screen_run.h"
 
 namespace {

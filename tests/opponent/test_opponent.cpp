@@ -14,7 +14,7 @@
 #include "cvdf/player_names.h"
 #include "game/match/profiles.h"
 #include "game/screens/opponent.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "support/run_game.h"
 
 namespace {

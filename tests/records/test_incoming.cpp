@@ -14,8 +14,8 @@
 #include "cvutil/cvu_paths.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "game/shell/incoming.h"
-#include "game/shell/settings.h"
+#include "game/services/incoming.h"
+#include "game/services/settings.h"
 #include "support/run_game.h"
 
 namespace {

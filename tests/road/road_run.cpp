@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cvutil/cvu_bytes.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "mail/mail_intake.h"
 #include "support/run_game.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cvutil/cvu_bytes.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "herald/herald_test_util.h"
 #include "osutil/osutil.h"
 #include "road/road_run.h"

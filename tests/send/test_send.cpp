@@ -16,7 +16,7 @@
 #include "cvdf/records.h"
 #include "cvutil/cvu_bytes.h"
 #include "game/match/profiles.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "support/mail_test_util.h"
 #include "support/run_game.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cvtest {
 

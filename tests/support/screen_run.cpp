@@ -6,7 +6,7 @@
 #include "cvdf/chunkfile.h"
 #include "cvutil/cvu_bytes.h"
 #include "game/match/profiles.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 
 namespace cvtest {
 

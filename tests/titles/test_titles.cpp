@@ -14,7 +14,7 @@
 #include "cvutil/cvu_png.h"
 #include "game/match/profiles.h"
 #include "game/screens/intro.h"
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 #include "support/run_game.h"
 #include "support/screen_run.h"
 

@@ -15,7 +15,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 #include "game/scene/scenery.h"
 #include "game/scene/effects.h"
 #include "game/scene/weather.h"

@@ -9,7 +9,7 @@
 
 #include "engine/sprite_scene.h"
 #include "game/shell/actions.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 #include "scene_fixture.h"
 #include "support/hooked_screen.h"
 #include "support/run_game.h"

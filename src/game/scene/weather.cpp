@@ -10,7 +10,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
-#include "game/shell/gamestate.h"
+#include "game/services/state_clock.h"
 #include "platform/platform.h"
 
 namespace cv {

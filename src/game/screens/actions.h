@@ -3,7 +3,7 @@
 // Next is offered once all of it is set.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

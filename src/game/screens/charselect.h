@@ -2,7 +2,7 @@
 // in use and its knight is loaded for the screens that follow.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -3,7 +3,7 @@
 // items beside him, each item's figures and the ratings and loads that follow.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

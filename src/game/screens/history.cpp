@@ -13,9 +13,9 @@
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/titles.h"
-#include "game/shell/history_glue.h"
-#include "game/shell/incoming.h"
-#include "game/shell/tiltmatch.h"
+#include "game/services/history_glue.h"
+#include "game/services/incoming.h"
+#include "game/services/program_requests.h"
 
 namespace cv {
 namespace {

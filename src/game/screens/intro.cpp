@@ -19,7 +19,7 @@
 #include "game/scene/scenery.h"
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/screen_kit.h"
-#include "game/shell/incoming.h"
+#include "game/services/incoming.h"
 
 namespace cv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/screens/kit/level_text.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -18,7 +18,7 @@
 #include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
-#include "game/shell/settings.h"
+#include "game/services/settings.h"
 #include "osutil/osutil.h"
 
 namespace cv {

@@ -5,7 +5,7 @@
 // message follows with a button to the game's web site. Then play again.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // weather scene of the last result.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

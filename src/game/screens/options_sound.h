@@ -3,7 +3,7 @@
 // frame; leaving the page stores both volumes in the current profile.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

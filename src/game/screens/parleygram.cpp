@@ -14,9 +14,9 @@
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/kit/status_line.h"
-#include "game/shell/envelope.h"
-#include "game/shell/settings.h"
-#include "game/shell/tiltmatch.h"
+#include "game/services/envelope.h"
+#include "game/services/settings.h"
+#include "game/services/program_requests.h"
 
 namespace cv {
 namespace {

@@ -3,7 +3,7 @@
 // screen stays for the next one after sending.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // titles.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

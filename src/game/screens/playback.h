@@ -4,7 +4,7 @@
 // the victory screen) and Replay become active.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

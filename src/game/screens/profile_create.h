@@ -3,7 +3,7 @@
 // over to the manage screen.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // on done and forgotten on cancel.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // the player was on (set when the screen is entered).
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

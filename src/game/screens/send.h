@@ -2,7 +2,7 @@
 // thread, and asks whether to play again.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -2,7 +2,7 @@
 // (typed or picked from the address book) and sends them; the scheduler invites them.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

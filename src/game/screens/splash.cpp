@@ -11,8 +11,8 @@
 #include "cvutil/cvu_log.h"
 #include "game/scene/taskman.h"
 #include "game/screens/kit/screen_kit.h"
-#include "game/shell/incoming.h"
-#include "game/shell/tiltmatch.h"
+#include "game/services/incoming.h"
+#include "game/services/program_requests.h"
 #include "platform/platform.h"
 
 namespace cv {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cvutil/cvu_lifetoken.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

@@ -27,10 +27,10 @@
 #include "game/scene/weather.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/splash.h"
-#include "game/shell/inbox.h"
-#include "game/shell/incoming.h"
-#include "game/shell/ledger.h"
-#include "game/shell/local_herald.h"
+#include "game/services/inbox.h"
+#include "game/services/incoming.h"
+#include "game/services/ledger.h"
+#include "game/services/local_herald.h"
 
 namespace cv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

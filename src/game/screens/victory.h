@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cvdf/records.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

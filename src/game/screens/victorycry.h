@@ -2,7 +2,7 @@
 // the turn record; a new cry joins the profile's list of cries.
 #pragma once
 
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

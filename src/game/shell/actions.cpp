@@ -13,7 +13,7 @@
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
 #include "game/screens/options_sound.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 #include "game/shell/tiltmatch.h"
 #include "osutil/osutil.h"
 #include "platform/platform.h"

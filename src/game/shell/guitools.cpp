@@ -21,12 +21,12 @@
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
 #include "game/shell/actions.h"
-#include "game/shell/banner.h"
-#include "game/shell/gamestate.h"
-#include "game/shell/incoming.h"
+#include "game/services/banner.h"
+#include "game/screens/kit/gamestate.h"
+#include "game/services/incoming.h"
 #include "game/shell/screens.h"
-#include "game/shell/script.h"
-#include "game/shell/settings.h"
+#include "game/services/script.h"
+#include "game/services/settings.h"
 #include "platform/platform_headless.h"
 
 namespace cv {

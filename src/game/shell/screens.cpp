@@ -22,7 +22,7 @@
 #include "game/screens/titles.h"
 #include "game/screens/victory.h"
 #include "game/screens/victorycry.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 namespace cv {
 

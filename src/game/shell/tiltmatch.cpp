@@ -25,16 +25,16 @@
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
 #include "game/screens/kit/background_send.h"
-#include "game/shell/banner.h"
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
+#include "game/services/banner.h"
+#include "game/services/inbox.h"
+#include "game/services/incoming.h"
+#include "game/services/local_herald.h"
+#include "game/services/mailer.h"
+#include "game/services/script.h"
+#include "game/services/settings.h"
 #include "game/shell/guitools.h"
-#include "game/shell/inbox.h"
-#include "game/shell/incoming.h"
-#include "game/shell/local_herald.h"
-#include "game/shell/mailer.h"
 #include "game/shell/screens.h"
-#include "game/shell/script.h"
-#include "game/shell/settings.h"
 #include "mail/mail_client.h"
 #include "mail/mail_intake.h"
 #include "platform/platform_headless.h"
@@ -43,11 +43,7 @@ namespace cv {
 namespace {
 
 struct Shell {
-    bool quit = false;
-    bool closeBox = false;
     bool paused = false;
-    int exitCode = 0;
-    std::string framesDir;
     platform::HeadlessPlatform* headless = nullptr;
     std::unique_ptr<ScriptRunner> script;
 };
@@ -77,15 +73,15 @@ ShellEvents g_events;
 
 // Applies the requests recorded since the last tick. False when the loop must end.
 bool ApplyRequests() {
-    if (platform::TerminationRequested()) g_shell.quit = true;
-    if (g_shell.quit) return false;
+    if (platform::TerminationRequested()) RequestQuit();
+    if (QuitRequested()) return false;
     // A screen in the middle of sending keeps the close box waiting: it is applied at
     // the first tick after the send, never inside it.
     const Screen* screen = CurrentScreen();
-    if (g_shell.closeBox && !(screen && screen->HoldsCloseRequest())) {
-        g_shell.closeBox = false;
+    if (CloseBoxPending() && !(screen && screen->HoldsCloseRequest())) {
+        TakeCloseBoxRequest();
         if (GameState == kStateSplash) {
-            g_shell.quit = true;
+            RequestQuit();
             return false;
         }
         SetGameState(kStateQuit);
@@ -154,7 +150,7 @@ void MainLoop() {
     uint64_t nextDue = p.PerfCounter();
     for (;;) {
         p.PollEvent(g_events);  // at most one event a pass
-        if (g_shell.quit || platform::TerminationRequested()) break;
+        if (QuitRequested() || platform::TerminationRequested()) break;
         if (g_shell.paused) {
             p.WaitEvent(250);  // minimised: no ticks, no frames, no catch-up
             nextDue = p.PerfCounter();
@@ -175,32 +171,6 @@ void MainLoop() {
 }
 
 }  // namespace
-
-void RequestQuit() {
-    g_shell.quit = true;
-}
-void RequestExit(int code) {
-    g_shell.quit = true;
-    g_shell.exitCode = code;
-}
-void RequestCloseBox() {
-    g_shell.closeBox = true;
-}
-bool QuitRequested() {
-    return g_shell.quit;
-}
-const std::string& FramesDir() {
-    return g_shell.framesDir;
-}
-
-platform::MsgResult ShowMessageBox(const std::string& text, const std::string& title,
-                                   platform::MsgButtons buttons, platform::MsgIcon icon) {
-    if (!platform::Installed()) {
-        std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
-        return platform::MsgResult::Ok;
-    }
-    return platform::Get().MessageBox(text, title, buttons, icon);
-}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& startDir) {
     CommandLine o;
@@ -313,6 +283,7 @@ void DrawFrame() {
 int RunGame(const CommandLine& o) {
     if (o.checkGui) return RunGuiCheck(o.checkGuiFiles, o.settingsPath);
     g_shell = Shell();
+    ClearProgramRequests();
     SetDebugOutput(o.verbose || o.headless);
     SetStateTrace(o.verbose || o.headless);
     if (o.headless) {
@@ -373,10 +344,10 @@ int RunGame(const CommandLine& o) {
     ReadSettingsAndDirectories(o.settingsPath.empty() ? DefaultSettingsPath() : o.settingsPath);
     OpenLogFile(UserPath("Tiltmatch.log"));
     LogMessage("Using user directory: %s\n", UserDir().c_str());
-    g_shell.framesDir = WithSeparator(o.framesDir.empty() ? UserPath("frames/") : o.framesDir);
+    SetFramesDir(WithSeparator(o.framesDir.empty() ? UserPath("frames/") : o.framesDir));
     if (o.headless) {
         std::error_code ec;
-        std::filesystem::create_directories(g_shell.framesDir, ec);
+        std::filesystem::create_directories(FramesDir(), ec);
     }
 
     // 6. Display.
@@ -439,7 +410,7 @@ int RunGame(const CommandLine& o) {
     // 12.
     MainLoop();
 
-    int code = g_shell.exitCode != 0                             ? g_shell.exitCode
+    int code = RequestedExitCode() != 0                          ? RequestedExitCode()
                : g_shell.script && g_shell.script->FailureCode() ? g_shell.script->FailureCode()
                                                                  : 0;
     ShutDown(Started::Screens);

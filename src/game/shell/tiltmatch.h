@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/services/program_requests.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -17,12 +18,12 @@ struct CommandLine {
     std::string framesDir;
     std::string settingsPath;  // empty: the default location
     std::string audioOut;
-    bool noAudio = false;      // headless: behave as without an audio device
-    std::string clock;         // "YYYY-MM-DD HH:MM[:SS]" UTC, fixes the wall clock
-    bool checkGui = false;     // --check-gui: check GUI files and exit
+    bool noAudio = false;                    // headless: behave as without an audio device
+    std::string clock;                       // "YYYY-MM-DD HH:MM[:SS]" UTC, fixes the wall clock
+    bool checkGui = false;                   // --check-gui: check GUI files and exit
     std::vector<std::string> checkGuiFiles;  // its files (none: every brc/*.brc)
-    std::string receivedFile;  // whole text of the remaining arguments
-    std::string error;         // set when the options themselves are malformed
+    std::string receivedFile;                // whole text of the remaining arguments
+    std::string error;                       // set when the options themselves are malformed
 };
 
 // Parses arguments (argv[0] excluded). A relative received-file path is made absolute
@@ -35,21 +36,5 @@ int RunGame(const CommandLine& options);
 // One tick and one frame, in the order the loop runs them.
 void RunTick();
 void DrawFrame();
-
-// Requests recorded by the window, signals and actions; the tick applies them at its start.
-void RequestQuit();      // leave the main loop (F12, the QUIT action, signals)
-void RequestCloseBox();  // the close box: quit in the splash, else the quit screen
-bool QuitRequested();
-// Leave the main loop and end the program with this exit code (a screen that cannot
-// go on, such as the titles failing to start after the splash).
-void RequestExit(int code);
-
-// A message box owned by the game window. Headless runs write it out and answer it.
-platform::MsgResult ShowMessageBox(const std::string& text, const std::string& title,
-                                   platform::MsgButtons buttons = platform::MsgButtons::Ok,
-                                   platform::MsgIcon icon = platform::MsgIcon::None);
-
-// Where the headless screenshot command writes its pictures.
-const std::string& FramesDir();
 
 }  // namespace cv

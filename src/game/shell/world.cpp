@@ -11,8 +11,8 @@
 #include "game/scene/taskman.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/splash.h"
-#include "game/shell/gamestate.h"
-#include "game/shell/settings.h"
+#include "game/screens/kit/gamestate.h"
+#include "game/services/settings.h"
 
 namespace cv {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "game/shell/script.h"
+#include "game/services/script.h"
 #include "mail/mail_client.h"
 
 namespace cv {

@@ -10,7 +10,7 @@
 #include "cvutil/cvu_log.h"
 #include "game/scene/scenery.h"
 #include "game/scene/taskman.h"
-#include "game/shell/incoming.h"
+#include "game/services/incoming.h"
 
 namespace cv {
 

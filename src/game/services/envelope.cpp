@@ -1,4 +1,4 @@
-#include "game/shell/envelope.h"
+#include "game/services/envelope.h"
 
 #include <cstdio>
 #include <vector>
@@ -11,10 +11,10 @@
 #include "cvutil/cvu_savefile.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "game/shell/inbox.h"
-#include "game/shell/ledger.h"
-#include "game/shell/local_herald.h"
-#include "game/shell/settings.h"
+#include "game/services/inbox.h"
+#include "game/services/ledger.h"
+#include "game/services/local_herald.h"
+#include "game/services/settings.h"
 #include "mail/mail_client.h"
 #include "platform/platform.h"
 

@@ -1,13 +1,13 @@
-#include "game/shell/mailer.h"
+#include "game/services/mailer.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/shell/local_herald.h"
-#include "game/shell/script.h"
-#include "game/shell/settings.h"
+#include "game/services/local_herald.h"
+#include "game/services/script.h"
+#include "game/services/settings.h"
 #include "mail/mail_client.h"
 #include "mail/mail_intake.h"
 #include "platform/platform.h"

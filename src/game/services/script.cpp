@@ -1,4 +1,4 @@
-#include "game/shell/script.h"
+#include "game/services/script.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_png.h"
 #include "cvutil/cvu_text.h"
-#include "game/shell/tiltmatch.h"
+#include "game/services/program_requests.h"
 #include "platform/platform_headless.h"
 
 namespace cv {

@@ -1,4 +1,4 @@
-#include "game/shell/inbox.h"
+#include "game/services/inbox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +15,11 @@
 #include "cvutil/cvu_text.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "game/shell/incoming.h"
-#include "game/shell/ledger.h"
-#include "game/shell/local_herald.h"
-#include "game/shell/script.h"
-#include "game/shell/settings.h"
+#include "game/services/incoming.h"
+#include "game/services/ledger.h"
+#include "game/services/local_herald.h"
+#include "game/services/script.h"
+#include "game/services/settings.h"
 #include "mail/mail_client.h"
 #include "mail/mail_inbox.h"
 #include "mail/mail_intake.h"

@@ -1,4 +1,4 @@
-#include "game/shell/gamestate.h"
+#include "game/screens/kit/gamestate.h"
 
 #include <array>
 #include <map>
@@ -10,7 +10,6 @@
 namespace cv {
 
 int16_t GameState = 0;
-uint32_t StateTicks = 0;
 int32_t OptionsPage = 1;
 
 namespace {

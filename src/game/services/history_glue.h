@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/shell/history.h"
+#include "game/services/history.h"
 
 namespace cv {
 

@@ -1,4 +1,4 @@
-#include "game/shell/incoming.h"
+#include "game/services/incoming.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,9 +15,9 @@
 #include "cvutil/cvu_text.h"
 #include "game/match/match_context.h"
 #include "game/match/profiles.h"
-#include "game/shell/history_glue.h"
-#include "game/shell/settings.h"
-#include "game/shell/tiltmatch.h"
+#include "game/services/history_glue.h"
+#include "game/services/program_requests.h"
+#include "game/services/settings.h"
 #include "mail/mail_intake.h"
 
 namespace cv {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/services/state_clock.h"
+
 namespace cv {
 
 enum GameStateId : int {
@@ -89,7 +91,6 @@ struct ScreenDescriptor {
 
 // The current state (0 when none).
 extern int16_t GameState;
-extern uint32_t StateTicks;
 extern int32_t OptionsPage;
 
 // Adds or replaces the screen of its state (and page). Returns false for a state outside

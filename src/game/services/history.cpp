@@ -1,4 +1,4 @@
-#include "game/shell/history.h"
+#include "game/services/history.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "cvutil/cvu_savefile.h"
 #include "cvutil/cvu_text.h"
 #include "game/match/decision.h"
-#include "game/shell/incoming.h"
+#include "game/services/incoming.h"
 
 namespace cv {
 namespace {

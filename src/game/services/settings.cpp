@@ -1,4 +1,4 @@
-#include "game/shell/settings.h"
+#include "game/services/settings.h"
 
 #include <unistd.h>
 

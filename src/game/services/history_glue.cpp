@@ -1,4 +1,4 @@
-#include "game/shell/history_glue.h"
+#include "game/services/history_glue.h"
 
 #include <ctime>
 #include <vector>

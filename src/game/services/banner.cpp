@@ -1,4 +1,4 @@
-#include "game/shell/banner.h"
+#include "game/services/banner.h"
 
 #include <filesystem>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "cvdx/cvdx_gui.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvutil/cvu_paths.h"
-#include "game/shell/incoming.h"
+#include "game/services/incoming.h"
 
 namespace cv {
 namespace {

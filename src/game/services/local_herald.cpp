@@ -1,4 +1,4 @@
-#include "game/shell/local_herald.h"
+#include "game/services/local_herald.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,9 +18,9 @@
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
 #include "game/match/profiles.h"
-#include "game/shell/incoming.h"
-#include "game/shell/script.h"
-#include "game/shell/settings.h"
+#include "game/services/incoming.h"
+#include "game/services/script.h"
+#include "game/services/settings.h"
 #include "mail/mail_intake.h"
 #include "osutil/osutil.h"
 

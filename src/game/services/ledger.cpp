@@ -1,4 +1,4 @@
-#include "game/shell/ledger.h"
+#include "game/services/ledger.h"
 
 #include <algorithm>
 #include <cctype>
