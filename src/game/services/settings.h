@@ -24,7 +24,7 @@ struct ProgramSettings {
     bool musicEnabled = true;
     std::string bannerLink;
     // Local play: the settings name neither a scheduler nor a mail transport, so the
-    // herald of this machine decides the matches (game/shell/local_herald.h).
+    // herald of this machine decides the matches (game/services/local_herald.h).
     bool localPlay = false;
 
     // Linux additions.
