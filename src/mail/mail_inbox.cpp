@@ -25,11 +25,6 @@ constexpr size_t kFetchBatch = 50;  // mails taken in one fetch at most
 constexpr size_t kSearchReplyMax = 1u << 20;
 constexpr size_t kLeftUidsMax = 100000;  // remembered mails left to the player
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A store file name from the mail's Message-ID (so a mail fetched twice is kept once),
 // else from where it came.
 std::string StoreName(const IncomingMail& mail, const std::string& fallback) {
@@ -264,7 +259,7 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
 }  // namespace
 
 bool IsImapSource(const std::string& source) {
-    const std::string l = Lower(source);
+    const std::string l = ToLower(source);
     return l.rfind("imap://", 0) == 0 || l.rfind("imaps://", 0) == 0;
 }
 
@@ -288,7 +283,7 @@ bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error
         error = "the IMAP address names no server";
         return false;
     }
-    shown = Lower(url.substr(0, schemeEnd)) + "://" + authority;
+    shown = ToLower(url.substr(0, schemeEnd)) + "://" + authority;
     return true;
 }
 

@@ -77,10 +77,7 @@ void ApplyProfileUpdates(const MessageParts& parts) {
 // A saved mail rather than a data file: named .eml, or beginning with a header line
 // where a data file begins with its first chunk's number.
 bool IsSavedMail(const std::string& path, std::span<const uint8_t> bytes) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".eml") return true;
+    if (EqualsIgnoreCase(std::filesystem::path(path).extension().string(), ".eml")) return true;
     const uint8_t chunkOne[4] = {1, 0, 0, 0};
     if (bytes.size() < 4 || std::memcmp(bytes.data(), chunkOne, 4) == 0) return false;
     size_t i = 0;
