@@ -69,7 +69,7 @@ private:
     void ShowInbox();
     void OpenInboxFile();
     void StartResend();
-    void ShowLine(Watched<TextItem>& item, int y, const std::string& text);
+    void ShowLine(Watched<TextItem>& item, int x, int y, uint32_t align, const std::string& text);
 
     bool clickToStart_ = false;
     Watched<Sprite> logo_, door1_, door2_;  // the splash's, while they live
@@ -231,8 +231,9 @@ bool TitlesScreen::Enter() {
 
 // Which herald decides: the one of this machine, or the scheduler's address.
 void TitlesScreen::ShowPlayMode() {
-    // In the bottom bar, clear of the scene and of the queued challenges on the right.
-    AddScreenText(20, 280, 0, PlayModeText(), FontId::Small);
+    // In the middle of the bottom bar, clear of the History button on the left and the
+    // queued challenges on the right.
+    AddScreenText(350, 280, kTextCentred, PlayModeText(), FontId::Small);
 }
 
 // Mail that came while the titles show (a herald pass ended, a fetch kept some) may
@@ -248,10 +249,11 @@ void TitlesScreen::TakeInboxMail() {
     ShowInbox();
 }
 
-void TitlesScreen::ShowLine(Watched<TextItem>& item, int y, const std::string& text) {
+void TitlesScreen::ShowLine(Watched<TextItem>& item, int x, int y, uint32_t align,
+                            const std::string& text) {
     TextItem* t = item.Get();
     if (!t && !text.empty()) {
-        t = AddScreenText(110, y, kTextCentred, text, FontId::Small);
+        t = AddScreenText(x, y, align, text, FontId::Small);
         if (t) item = Watched<TextItem>(t, t->Token());
         return;
     }
@@ -270,7 +272,7 @@ void TitlesScreen::ShowInbox() {
     const int unread = UnreadInboxCount();
     const bool menu = !clickToStart_;
     SetElementActive(kScreen, "inboxButton", menu && unread > 0);
-    ShowLine(inboxText_, 176,
+    ShowLine(inboxText_, 110, 176, kTextCentred,
              unread <= 0 ? std::string()
                          : std::to_string(unread) + (unread == 1 ? " new file" : " new files"));
     std::vector<LedgerEntry> overdue = OverdueMoves(WallClockNow(), ResendDelaySeconds());
@@ -283,7 +285,8 @@ void TitlesScreen::ShowInbox() {
     else if (!overdueMove_.empty())
         line = overdue.size() == 1 ? "A move was not received"
                                    : std::to_string(overdue.size()) + " moves were not received";
-    ShowLine(resendText_, 264, line);
+    // Beside its button: below it lies the bottom bar with the History button.
+    ShowLine(resendText_, 208, 239, 0, line);
 }
 
 void TitlesScreen::OpenInboxFile() {
