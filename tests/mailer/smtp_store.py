@@ -1,6 +1,6 @@
 """A local SMTP server for the mail tests: stores every message it receives.
 
-    python3 smtp_store.py FOLDER [--maildirs]
+    python3 smtp_store.py FOLDER [--maildirs] [--drop FILE]
 
 Listens on 127.0.0.1 on a free port, prints the port on a line of its own once it
 accepts connections, and stops when its standard input closes. Message n is written as
@@ -10,6 +10,11 @@ line), each file complete before the server answers the DATA command.
 With --maildirs the server is also every recipient's mail host: the message is
 delivered into the Maildir FOLDER/ADDRESS/ of each RCPT TO (lower case), written in
 tmp/ and moved into new/ as the Maildir convention has it.
+
+With --drop, FILE (read again for every message, so a test may change it while the
+server runs) holds lines "ADDRESS COUNT": the first COUNT messages to ADDRESS are
+accepted and then lost, as a spam filter would lose them. They are still stored as
+n.eml, but nothing reaches that Maildir.
 """
 import asyncio
 import os
@@ -20,10 +25,28 @@ from aiosmtpd.smtp import SMTP
 
 
 class StoreHandler:
-    def __init__(self, folder, maildirs):
+    def __init__(self, folder, maildirs, drop_file):
         self.folder = folder
         self.maildirs = maildirs
+        self.drop_file = drop_file
+        self.dropped = {}
         self.count = 0
+
+    def _drops(self, address):
+        """True when this message to address is one the drop file says to lose."""
+        if not self.drop_file or not os.path.exists(self.drop_file):
+            return False
+        wanted = 0
+        with open(self.drop_file) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 2 and parts[0].lower() == address.lower():
+                    wanted = int(parts[1])
+        done = self.dropped.get(address.lower(), 0)
+        if done >= wanted:
+            return False
+        self.dropped[address.lower()] = done + 1
+        return True
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         # A recipient names a folder: only plain addresses are taken.
@@ -57,13 +80,14 @@ class StoreHandler:
         self._write("%d.eml" % self.count, content)
         if self.maildirs:
             for address in envelope.rcpt_tos:
-                self._deliver(address, content)
+                if not self._drops(address):
+                    self._deliver(address, content)
         return "250 OK stored"
 
 
-async def main(folder, maildirs):
+async def main(folder, maildirs, drop_file):
     loop = asyncio.get_running_loop()
-    handler = StoreHandler(folder, maildirs)
+    handler = StoreHandler(folder, maildirs, drop_file)
     server = await loop.create_server(lambda: SMTP(handler, hostname="localhost"),
                                       "127.0.0.1", 0)
     port = server.sockets[0].getsockname()[1]
@@ -75,4 +99,6 @@ async def main(folder, maildirs):
 
 
 if __name__ == "__main__":
-    asyncio.run(main(sys.argv[1], "--maildirs" in sys.argv[2:]))
+    options = sys.argv[2:]
+    drop = options[options.index("--drop") + 1] if "--drop" in options[:-1] else None
+    asyncio.run(main(sys.argv[1], "--maildirs" in options, drop))

@@ -286,4 +286,101 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     server.Stop();
 }
 
+// The one move of a player's ledger, as the game keeps it.
+std::string LedgerMove(const std::string& dir) {
+    for (const std::string& name : mailtest::ListFolder(dir + "mail/ledger/"))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ini")
+            return cvtest::ReadFile(dir + "mail/ledger/" + name);
+    return std::string();
+}
+
+// The Message-IDs of the receipts the server took for address, lost or delivered.
+std::vector<std::string> ReceiptsTakenFor(const std::string& folder, const std::string& address) {
+    std::vector<std::string> out;
+    for (const std::string& name : mailtest::ListFolder(folder)) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".env") continue;
+        const std::string stem = folder + name.substr(0, name.size() - 4);
+        if (cvtest::ReadFile(stem + ".env").find("\n" + address + "\n") == std::string::npos)
+            continue;
+        const mailtest::ParsedMail mail = mailtest::ParseMail(stem + ".eml");
+        if (mail.Header("Subject").rfind("Corvane Tiltmatch receipt", 0) == 0)
+            out.push_back(mail.Header("Message-ID"));
+    }
+    return out;
+}
+
+// The mail host loses A's challenge on its way to the herald, then the herald's receipt on
+// its way back. Each time A's titles offer the move again after the delay; the second copy
+// the herald knows, and answers with the receipt it sent before.
+TEST(Road, AMoveLostOnTheWayAndAReceiptLostOnTheWayBackAreSentAgainAndDecidedOnce) {
+    const std::string mailhost = cvtest::TempDir("road_lost_mailhost");
+    const std::string drop = cvtest::TempDir("road_lost_drop") + "drop";
+    cvtest::WriteFile(drop, std::string(heraldtest::kHeraldAddress) + " 1\n" + kAnna + " 1\n");
+    mailtest::SmtpServer server;
+    ASSERT_TRUE(server.Start(mailhost, true, drop));
+    const Herald herald(cvtest::TempDir("road_lost_herald"), server.Url());
+    const std::string heraldBox = mailhost + heraldtest::kHeraldAddress + "/";
+    const std::string boxA = mailhost + kAnna + "/", boxB = mailhost + kBert + "/";
+    const std::string dirA = cvtest::TempDir("road_lost_anna");
+    const std::string dirB = cvtest::TempDir("road_lost_bert");
+    const std::string settings = MailPlay(server.Url(), heraldtest::kHeraldAddress);
+    const std::string settingsA = settings + "Inbox = " + boxA + "\nResendAfter = 3600\n";
+    const auto at = [](const char* time) { return std::vector<std::string>{"--clock", time}; };
+    const std::string resend = std::string(kToTheTitles) +
+                               "inbox-wait\nwait 10\ndump-gui\ndump-texts\n"
+                               "press resendButton\nwait 20\ndump-gui\n";
+
+    const GameRun a1 = RunIn(dirA,
+                             std::string(kToTheTitles) + CreateProfile(kAnna, "Anna") +
+                                 kNewChallenge + ByEmail(kBert) + StrategyCryAndSend(true),
+                             settingsA);
+    ASSERT_EQ(a1.r.exitCode, 0) << a1.r.err;
+    EXPECT_TRUE(MaildirMail(heraldBox).empty());
+
+    // Past the delay the titles offer the move; one press sends it, and the herald
+    // relays it. Its receipt is lost in turn.
+    for (const char* time : {"2026-06-01 13:30", "2026-06-01 15:00"}) {
+        SCOPED_TRACE(time);
+        const GameRun a = RunIn(dirA, resend, settingsA, at(time));
+        ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
+        const auto dumps = cvtest::Dumps(a.r.err);
+        ASSERT_GE(dumps.size(), 3u) << a.r.err;
+        EXPECT_TRUE(cvtest::Active(dumps[1], "resendButton")) << dumps[1];
+        EXPECT_TRUE(ShowsText(a.r.err, "A move was not received"));
+        EXPECT_NE(a.log.find("> sent again"), std::string::npos) << a.log;
+        EXPECT_NE(LedgerMove(dirA).find("State = sent"), std::string::npos);
+        ASSERT_EQ(herald.Pass(heraldBox), 0);
+    }
+    // B was challenged once; A's receipt came the second time, the same as the lost one.
+    auto challenge = TakeMail(boxB);
+    ASSERT_TRUE(challenge) << "not one challenge for B";
+    const auto receipts = ReceiptsTakenFor(mailhost, kAnna);
+    ASSERT_EQ(receipts.size(), 2u);
+    EXPECT_EQ(receipts[0], receipts[1]);
+
+    const GameRun b1 = RunIn(dirB,
+                             std::string(kToTheTitles) + CreateProfile("", "Bert") +
+                                 "press buttonOne\nwait 8\npress forfeitAccept\nwait 8\n"
+                                 "press buttonTwo\nwait 8\n" +
+                                 StrategyCryAndSend(false),
+                             settings, {Save(dirB, "challenge.cvdft", *challenge)});
+    ASSERT_EQ(b1.r.exitCode, 0) << b1.r.err;
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+    // One result each: the match was decided once.
+    EXPECT_EQ(MaildirMail(boxA).size(), 1u);
+    EXPECT_EQ(MaildirMail(boxB).size(), 1u);
+
+    // A's game takes the receipt and the result: the move is decided, nothing offered.
+    const GameRun a4 = RunIn(dirA, std::string(kToTheTitles) + "inbox-wait\nwait 10\ndump-gui\n",
+                             settingsA, at("2026-06-01 18:00"));
+    ASSERT_EQ(a4.r.exitCode, 0) << a4.r.err;
+    const auto dumps = cvtest::Dumps(a4.r.err);
+    ASSERT_GE(dumps.size(), 2u) << a4.r.err;
+    EXPECT_FALSE(cvtest::Active(dumps.back(), "resendButton"));
+    EXPECT_EQ(Caption(dumps.back(), "buttonOne"), "View Match") << a4.r.err;
+    EXPECT_NE(LedgerMove(dirA).find("State = decided"), std::string::npos) << LedgerMove(dirA);
+    server.Stop();
+}
+
 }  // namespace

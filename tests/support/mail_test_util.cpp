@@ -29,7 +29,7 @@ std::string HelperPath(const std::string& name) {
     return std::string(CV_SOURCE_DIR) + "/tests/mailer/" + name;
 }
 
-bool SmtpServer::Start(const std::string& folder, bool maildirs) {
+bool SmtpServer::Start(const std::string& folder, bool maildirs, const std::string& dropFile) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
@@ -39,9 +39,14 @@ bool SmtpServer::Start(const std::string& folder, bool maildirs) {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::string py = Python(), script = HelperPath("smtp_store.py"), option = "--maildirs";
+    std::string py = Python(), script = HelperPath("smtp_store.py"), option = "--maildirs",
+                drop = "--drop", dropPath = dropFile;
     std::vector<char*> argv = {py.data(), script.data(), const_cast<char*>(folder.c_str())};
     if (maildirs) argv.push_back(option.data());
+    if (!dropPath.empty()) {
+        argv.push_back(drop.data());
+        argv.push_back(dropPath.data());
+    }
     argv.push_back(nullptr);
     int rc = posix_spawnp(&pid_, py.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);

@@ -18,11 +18,13 @@ std::string Python();
 std::string HelperPath(const std::string& name);
 
 // smtp_store.py serving on a free port; every message lands in folder. With
-// maildirs it is also each recipient's mail host: folder/ADDRESS/ is his Maildir.
+// maildirs it is also each recipient's mail host: folder/ADDRESS/ is his Maildir. With
+// dropFile the mail its lines "ADDRESS COUNT" name is taken and lost (the first COUNT
+// to ADDRESS); the file is read again for every message.
 class SmtpServer {
 public:
     ~SmtpServer() { Stop(); }
-    bool Start(const std::string& folder, bool maildirs = false);
+    bool Start(const std::string& folder, bool maildirs = false, const std::string& dropFile = "");
     void Stop();
     int Port() const { return port_; }
     std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
