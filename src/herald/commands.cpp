@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "cvutil/cvu_file.h"
+#include "herald/deadlines.h"
 #include "herald/herald.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
@@ -39,6 +40,8 @@ const char* kUsage =
     "  maildir DIR [--watch]  take every mail in the Maildir DIR (new/ to cur/);\n"
     "                      --watch goes on taking mail as it arrives\n"
     "  flush               send the mail that is due\n"
+    "  tick                remind and expire unanswered challenges, then flush\n"
+    "                      (from cron or a timer)\n"
     "  status              players, matches and the outgoing queue in numbers\n"
     "  players             every registered knight\n"
     "  matches [--open]    every match (--open: those waiting for an answer)\n"
@@ -136,6 +139,13 @@ int Flush(Context& c) {
     Herald herald(c.settings, c.db, c.catalogue);
     herald.PairWaitingWithHouse(Now());
     return SendDueMail(c.db, Now());
+}
+
+int Tick(Context& c) {
+    const TickCount n = RunDeadlines(c.settings, c.db, Now());
+    const int sent = Flush(c);
+    std::printf("%d reminded, %d expired, %d sent\n", n.reminded, n.expired, sent);
+    return kExitOk;
 }
 
 int Deliver(Context& c) {
@@ -390,7 +400,7 @@ int RunHerald(const std::vector<std::string>& args) {
     }
     std::string command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-    static const char* kCommands[] = {"deliver", "maildir", "flush", "status",
+    static const char* kCommands[] = {"deliver", "maildir", "flush", "tick",  "status",
                                       "players", "matches", "show",  "resend"};
     if (std::find_if(std::begin(kCommands), std::end(kCommands),
                      [&](const char* k) { return command == k; }) == std::end(kCommands)) {
@@ -398,8 +408,10 @@ int RunHerald(const std::vector<std::string>& args) {
                      kUsage);
         return kExitUsage;
     }
-    // flush may pair waiting challenges with house knights, who need the catalogue.
-    bool takesMail = command == "deliver" || command == "maildir" || command == "flush";
+    // flush and tick may pair waiting challenges with house knights, who need the
+    // catalogue.
+    bool takesMail =
+        command == "deliver" || command == "maildir" || command == "flush" || command == "tick";
     Context c;
     StartMime();
     int status = kExitOk;
@@ -416,6 +428,8 @@ int RunHerald(const std::vector<std::string>& args) {
                 status = dir == rest.end() ? kExitUsage : Maildir(c, *dir, watch);
             } else if (command == "flush") {
                 std::printf("%d sent\n", Flush(c));
+            } else if (command == "tick") {
+                status = Tick(c);
             } else if (command == "status") {
                 status = Status(c);
             } else if (command == "players") {

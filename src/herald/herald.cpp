@@ -11,6 +11,7 @@
 
 #include "cvdf/receipt.h"
 #include "cvutil/cvu_text.h"
+#include "herald/deadlines.h"
 #include "herald/herald_files.h"
 #include "herald/house.h"
 #include "herald/log.h"
@@ -433,10 +434,17 @@ std::string Handling::Relay(const Player& challenger, const PlayerFile& f,
 
 std::string Handling::Respond(const PlayerFile& f) {
     Statement m(db_,
-                "SELECT state, challenger, opponent_email, challenge_turn FROM matches WHERE "
-                "reference = ?");
+                "SELECT state, challenger, opponent_email, challenge_turn, ended FROM matches "
+                "WHERE reference = ?");
     m.Bind(1, int64_t{f.reference});
-    if (!m.Step() || m.Text(0) == "queued" || m.Text(0) == "withdrawn")
+    // Its challenged knight is told why an expired challenge is no longer taken.
+    const bool found = m.Step();
+    if (found && m.Text(4) == kEndedExpired && EqualsIgnoreCase(m.Text(2), f.SenderAddress()))
+        return Refuse("the challenge " + std::to_string(f.reference) +
+                          " has expired: it was not answered in time, and the challenger was "
+                          "told; ask for a new challenge",
+                      f.reference);
+    if (!found || m.Text(0) == "queued" || m.Text(0) == "withdrawn")
         return Refuse("no challenge with the game reference " + std::to_string(f.reference) +
                       " is known here");
     std::string state = m.Text(0);

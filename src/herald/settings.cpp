@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "cvutil/cvu_ini.h"
 #include "cvutil/cvu_paths.h"
@@ -172,6 +173,26 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     if (auto v = ini.GetNumber(sec, "Receipts")) out.receipts = *v != 0;
     if (auto v = ini.GetNumber(sec, "HouseKnightDelay"); v && *v >= 0 && *v <= 30 * 24 * 3600)
         out.houseKnightDelay = *v;
+    // A delay the herald cannot use is said, not quietly replaced: players would wait
+    // for a reminder that never comes.
+    constexpr int64_t kLongestDelay = 365LL * 24 * 3600;
+    for (auto [name, field] :
+         {std::pair{"RemindAfter", &out.remindAfter}, std::pair{"ExpireAfter", &out.expireAfter}}) {
+        if (!ini.GetString(sec, name)) continue;
+        auto v = ini.GetNumber(sec, name);
+        if (!v || *v < 0 || *v > kLongestDelay) {
+            error = "the settings file " + path + ": [herald] " + name +
+                    " must be a number of seconds from 0 (never) to " +
+                    std::to_string(kLongestDelay) + " (a year)";
+            return false;
+        }
+        *field = *v;
+    }
+    if (out.remindAfter > 0 && out.expireAfter > 0 && out.remindAfter >= out.expireAfter) {
+        error =
+            "the settings file " + path + ": [herald] RemindAfter must be shorter than ExpireAfter";
+        return false;
+    }
     if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;
     if (auto v = get("WebSite"); !v.empty()) out.webSite = v;
     if (auto v = get("NoticeLine"); !v.empty()) out.noticeLine = v;

@@ -35,6 +35,10 @@ struct HeraldSettings {
     bool receipts = true;
     bool houseKnights = false;
     int64_t houseKnightDelay = 3600;
+    // An open challenge's challenged knight is reminded once after remindAfter seconds,
+    // and after expireAfter the challenge ends unplayed (0: never, for either).
+    int64_t remindAfter = 3 * 24 * 3600;
+    int64_t expireAfter = 7 * 24 * 3600;
     std::string productTitle = "Corvane Tiltmatch!";
     std::string webSite = "http://www.corvane.example";
     std::string noticeLine = "Corvane Tiltmatch! (c) Corvane. All rights reserved.";

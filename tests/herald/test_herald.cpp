@@ -451,4 +451,100 @@ TEST(Herald, ManyDeliveriesAtOnceDecideEachMatchOnceAndQueueEachMailOnce) {
     EXPECT_EQ(h.OutboxTo(c.email).size() + h.OutboxTo(d.email).size(), 1u);
 }
 
+// Deadlines: a challenge nobody answers is reminded once, then ends unplayed with a word
+// to both knights; each tick does only what is due, and a second tick nothing more.
+TEST(Herald, UnansweredChallengesAreRemindedOnceThenExpire) {
+    constexpr int64_t kStart = 1800000000, kDay = 24 * 3600;
+    struct Step {
+        int64_t at;  // seconds after the challenge
+        size_t reminders, expiredToA, expiredToB;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"in_turn",
+         {{kDay, 0, 0, 0},
+          {3 * kDay - 1, 0, 0, 0},
+          {3 * kDay, 1, 0, 0},
+          {3 * kDay, 1, 0, 0},
+          {7 * kDay - 1, 1, 0, 0},
+          {7 * kDay, 1, 1, 1},
+          {7 * kDay, 1, 1, 1},
+          {30 * kDay, 1, 1, 1}}},
+        // A herald that did not tick in time ends the challenge without a late reminder.
+        {"first_tick_late", {{8 * kDay, 0, 1, 1}, {9 * kDay, 0, 1, 1}}},
+    };
+    auto clock = [](int64_t t) {
+        ::setenv("TILTMATCH_HERALD_CLOCK", std::to_string(t).c_str(), 1);
+    };
+    auto with = [](const std::vector<Herald::Sent>& mails, const std::string& prefix) {
+        std::vector<Herald::Sent> out;
+        for (const auto& m : mails)
+            if (m.subject.rfind(prefix, 0) == 0) out.push_back(m);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road road(std::string("deadline_") + c.name);
+        clock(kStart);
+        const int32_t ref = road.Challenge();
+        ASSERT_NE(ref, 0);
+        // Another challenge, answered at once, is never reminded nor expired.
+        clock(kStart + 60);
+        const int32_t answered = road.Challenge(3, "c2@north.test");
+        ASSERT_EQ(road.herald.Deliver(road.Response(answered)), 0);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at);
+            clock(kStart + step.at);
+            ASSERT_EQ(road.herald.Run({"tick"}), 0);
+            auto reminders =
+                with(road.herald.OutboxTo(road.b.email), "Corvane Tiltmatch reminder: Anna");
+            ASSERT_EQ(reminders.size(), step.reminders);
+            if (!reminders.empty()) {
+                EXPECT_NE(reminders[0].mail.firstLine.find(std::to_string(ref)), std::string::npos)
+                    << reminders[0].mail.firstLine;
+                // The challenge comes again, to be answered from the reminder.
+                ASSERT_EQ(reminders[0].mail.attachments.size(), 1u);
+                EXPECT_EQ(ReferenceOf(FileOf(reminders[0])), ref);
+            }
+            auto toA = with(road.herald.OutboxTo(road.a.email),
+                            "Corvane Tiltmatch: your challenge to bert@south.test has expired");
+            auto toB = with(road.herald.OutboxTo(road.b.email),
+                            "Corvane Tiltmatch: the challenge from Anna has expired");
+            EXPECT_EQ(toA.size(), step.expiredToA);
+            EXPECT_EQ(toB.size(), step.expiredToB);
+            for (const auto& m : toA)
+                EXPECT_NE(m.mail.firstLine.find(std::to_string(ref)), std::string::npos);
+        }
+        // A response after the end is refused with its reason, and decides nothing.
+        const size_t resultsBefore =
+            with(road.herald.OutboxTo(road.a.email), "Corvane Tiltmatch result").size();
+        ASSERT_EQ(road.herald.Deliver(road.Response(ref)), 0);
+        auto refusals = with(road.herald.OutboxTo(road.b.email),
+                             "Corvane Tiltmatch: your mail could not be used");
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].mail.firstLine.find("the challenge " + std::to_string(ref) +
+                                                  " has expired"),
+                  std::string::npos)
+            << refusals[0].mail.firstLine;
+        EXPECT_EQ(with(road.herald.OutboxTo(road.a.email), "Corvane Tiltmatch result").size(),
+                  resultsBefore);
+    }
+    ::unsetenv("TILTMATCH_HERALD_CLOCK");
+}
+
+// Delays the herald cannot keep are said when it starts, naming the file.
+TEST(Herald, UnusableDeadlineSettingsAreRefused) {
+    const char* cases[] = {"RemindAfter = 3 days\n", "ExpireAfter = -5\n",
+                           "RemindAfter = 600\nExpireAfter = 600\n"};
+    int n = 0;
+    for (const char* settings : cases) {
+        SCOPED_TRACE(settings);
+        Herald h("deadline_settings" + std::to_string(n++), settings);
+        EXPECT_NE(h.Run({"tick"}), 0);
+        EXPECT_TRUE(h.Outbox().empty());
+    }
+}
+
 }  // namespace
