@@ -276,10 +276,10 @@ TEST(Victory, WinnerRidesInHeraldSpeaksThenTheCryAndTheCountedTable) {
         EXPECT_EQ(TextAt(first, 290, y), "0") << y;
         EXPECT_EQ(TextAt(first, 390, y), "0") << y;
     }
-    EXPECT_EQ(TextAt(first, 370, 220), std::to_string(r.PointsTotal));
-    EXPECT_EQ(TextAt(first, 370, 240), std::to_string(r.Knights[1].Level + 1));
-    EXPECT_EQ(TextAt(first, 370, 260), std::to_string(r.PointsTotal + r.PointsExtra));
-    EXPECT_EQ(TextAt(first, 370, 280), "7");
+    EXPECT_EQ(TextAt(first, 370, 202), std::to_string(r.PointsTotal));
+    EXPECT_EQ(TextAt(first, 370, 218), std::to_string(r.Knights[1].Level + 1));
+    EXPECT_EQ(TextAt(first, 370, 234), std::to_string(r.PointsTotal + r.PointsExtra));
+    EXPECT_EQ(TextAt(first, 370, 250), "7");
     EXPECT_TRUE(ShowsText(first, "Tiltmatch Stats"));
 
     // Level up: the tokens to use, then play again (no screen for it yet).
@@ -408,9 +408,9 @@ TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {
     // Winner 0: Level row (0 - 255) x 50, shown -9999; Points row 65535 - 600 + 12750.
     EXPECT_EQ(TextAt(table, 290, 120), "0");
     EXPECT_EQ(TextAt(table, 290, 160), "0");
-    EXPECT_EQ(TextAt(table, 370, 240), "1");  // the local player, knight 1
-    EXPECT_EQ(TextAt(table, 370, 260), "-999999999");
-    EXPECT_EQ(TextAt(table, 370, 280), "2147483647");
+    EXPECT_EQ(TextAt(table, 370, 218), "1");  // the local player, knight 1
+    EXPECT_EQ(TextAt(table, 370, 234), "-999999999");
+    EXPECT_EQ(TextAt(table, 370, 250), "2147483647");
     std::smatch m;
     const std::regex figure("text: (290|390) (120|140|160|180) \"([^\"]*)\"");
     for (auto it = std::sregex_iterator(table.begin(), table.end(), figure);

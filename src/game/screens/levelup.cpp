@@ -141,13 +141,13 @@ void LevelUpScreen::BuildTable() {
         ShowRow(0, row);
         ShowRow(1, row);
     }
-    runningText_ = Watch(AddText(370, 220, 0, kTotalChars, FontId::White));
+    runningText_ = Watch(AddText(370, 202, 0, kTotalChars, FontId::White));
     SetFigure(runningText_, runningTotal_, kTotalChars);
-    SetFigure(Watch(AddText(370, 240, 0, kLevelChars, FontId::White)),
+    SetFigure(Watch(AddText(370, 218, 0, kLevelChars, FontId::White)),
               int64_t{r.Knights[local_].Level} + 1, kLevelChars);
-    SetFigure(Watch(AddText(370, 260, 0, kTotalChars, FontId::White)),
+    SetFigure(Watch(AddText(370, 234, 0, kTotalChars, FontId::White)),
               int64_t{r.PointsTotal} + int64_t{r.PointsExtra}, kTotalChars);
-    SetFigure(Watch(AddText(370, 280, 0, kTotalChars, FontId::Yellow)), r.StatFigure, kTotalChars);
+    SetFigure(Watch(AddText(370, 250, 0, kTotalChars, FontId::Yellow)), r.StatFigure, kTotalChars);
 }
 
 void LevelUpScreen::BuildPanels() {
