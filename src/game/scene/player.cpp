@@ -29,6 +29,7 @@ constexpr int kRightArmFrames = 3;
 constexpr int kLeftArmFrames = 5;
 constexpr int kLanceFrames = 6;
 constexpr int kShieldFrames = 8;
+constexpr int kRiderFrames = 24;  // body and head, one frame a pose
 constexpr int kIconFrames = 3;
 constexpr int kPipFrames = 3;
 constexpr int kUprightPose = 1;
@@ -113,6 +114,27 @@ std::string KnightTextureName(KnightPart part, int number) {
     static const char* const kNames[] = {"horse", "body",  "rightarm", "leftarm",
                                          "head",  "lance", "shield",   "crest"};
     return kNames[static_cast<int>(part)] + std::to_string(static_cast<int64_t>(number) + 1);
+}
+
+int KnightPartFrames(KnightPart part) {
+    switch (part) {
+        case KnightPart::Horse:
+            return kHorseFrames;
+        case KnightPart::Body:
+        case KnightPart::Head:
+            return kRiderFrames;
+        case KnightPart::RightArm:
+            return kRightArmFrames;
+        case KnightPart::LeftArm:
+            return kLeftArmFrames;
+        case KnightPart::Lance:
+            return kLanceFrames;
+        case KnightPart::Shield:
+            return kShieldFrames;
+        case KnightPart::Crest:
+            break;
+    }
+    return 1;
 }
 
 const char* KnightPartFolder(KnightPart part) {

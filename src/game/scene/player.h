@@ -30,6 +30,9 @@ enum class KnightPart { Horse, Body, RightArm, LeftArm, Head, Lance, Shield, Cre
 
 // "horse%i", "body%i", ... numbered item (or character) number + 1.
 std::string KnightTextureName(KnightPart part, int number);
+// The frames stacked in a part's picture: the horse's gallop, the rider's poses, the
+// arms', lance's and shield's positions; 1 for the crest.
+int KnightPartFrames(KnightPart part);
 // The part's folder under gfx\ ("character\horse\", ...); empty for the crest.
 const char* KnightPartFolder(KnightPart part);
 // Lance item 33 and shield items 37 and 41 have a night picture ("...a").

@@ -19,6 +19,7 @@
 #include "game/match/profiles.h"
 #include "game/scene/player.h"
 #include "game/screens/kit/knight_items.h"
+#include "game/screens/kit/knight_portrait.h"
 #include "game/screens/kit/rating_bars.h"
 #include "game/screens/kit/screen_kit.h"
 
@@ -38,42 +39,11 @@ constexpr int kMarkReach = 3;  // marks stand out this far above and below their
 constexpr float kHorseX = 350, kHorseY = 230;
 constexpr uint32_t kKnightFlags = kSpriteScreenFixed | kSpriteKeyed | kSpriteMirrored;
 constexpr uint32_t kItemFlags = kSpriteScreenFixed | kSpriteKeyed;
-constexpr int kStandingHorseFrame = 20;
-
-struct PartSpec {
-    KnightPart part;
-    int frames;
-};
-constexpr PartSpec kHorsePart{KnightPart::Horse, 21};
-constexpr PartSpec kBodyPart{KnightPart::Body, 24};
-constexpr PartSpec kHeadPart{KnightPart::Head, 24};
-constexpr PartSpec kRightArmPart{KnightPart::RightArm, 3};
-constexpr PartSpec kLeftArmPart{KnightPart::LeftArm, 5};
-constexpr PartSpec kLancePart{KnightPart::Lance, 6};
-constexpr PartSpec kShieldPart{KnightPart::Shield, 8};
-
-std::unique_ptr<Sprite> MakePart(const PartSpec& spec, int number, int frame, float x, float y,
+// One part of a standing knight, from the profile's own items.
+std::unique_ptr<Sprite> MakePart(KnightPart part, int number, int frame, float x, float y,
                                  uint32_t flags) {
-    const std::string texture = KnightTextureName(spec.part, number);
-    std::unique_ptr<Sprite> s;
-    if (spec.part == KnightPart::Horse) {
-        // The horse stands: its one animation holds the standing frame.
-        auto h = std::make_unique<AnimatedSprite>();
-        if (h->Create(x, y, 0, spec.frames, 1, flags | kSpriteAnimated, texture)) {
-            h->DefineAnimation(0, 2, {kStandingHorseFrame});
-            h->SetAnimation(0, -1, kAnimLoop);
-            s = std::move(h);
-        }
-    } else {
-        auto p = std::make_unique<Sprite>();
-        if (p->Create(x, y, 0, spec.frames, flags, texture)) s = std::move(p);
-    }
-    if (!s) {
-        LogMessage("equipment: knight part %s not shown\n", texture.c_str());
-        return nullptr;
-    }
-    s->SetFrame(frame);
-    return s;
+    return MakeStandingKnightPart(kScreen, part, KnightTextureName(part, number), frame, x, y,
+                                  flags);
 }
 
 class EquipmentScreen : public Screen {
@@ -181,31 +151,31 @@ void EquipmentScreen::BuildFigures() {
     const float ax = bx + 4, ay = by + 8;
     const int armour = chosen(kArmour);
     if (shown_[kShield])
-        add(MakePart(kShieldPart, chosen(kShield), 7, ax + 2, ay + 18, kKnightFlags));
+        add(MakePart(KnightPart::Shield, chosen(kShield), 7, ax + 2, ay + 18, kKnightFlags));
     if (shown_[kArmour]) {
-        add(MakePart(kLeftArmPart, armour, 2, ax, ay, kKnightFlags));
-        add(MakePart(kBodyPart, armour, 1, bx, by, kKnightFlags));
+        add(MakePart(KnightPart::LeftArm, armour, 2, ax, ay, kKnightFlags));
+        add(MakePart(KnightPart::Body, armour, 1, bx, by, kKnightFlags));
     }
-    add(MakePart(kHeadPart, profile_->Character, 1, bx, by, kKnightFlags));
+    add(MakePart(KnightPart::Head, profile_->Character, 1, bx, by, kKnightFlags));
     if (shown_[kHorse])
-        add(MakePart(kHorsePart, chosen(kHorse), 0, kHorseX, kHorseY, kKnightFlags));
+        add(MakePart(KnightPart::Horse, chosen(kHorse), 0, kHorseX, kHorseY, kKnightFlags));
     if (shown_[kLance])
-        add(MakePart(kLancePart, chosen(kLance), 2, ax - 54, ay - 50, kKnightFlags));
-    if (shown_[kArmour]) add(MakePart(kRightArmPart, armour, 2, ax, ay, kKnightFlags));
+        add(MakePart(KnightPart::Lance, chosen(kLance), 2, ax - 54, ay - 50, kKnightFlags));
+    if (shown_[kArmour]) add(MakePart(KnightPart::RightArm, armour, 2, ax, ay, kKnightFlags));
 
     // The other items, where there are any.
     if (ItemPictured(kShield, other(kShield)))
-        add(MakePart(kShieldPart, other(kShield), 0, 190, 200, kItemFlags));
+        add(MakePart(KnightPart::Shield, other(kShield), 0, 190, 200, kItemFlags));
     if (ItemPictured(kLance, other(kLance)))
-        add(MakePart(kLancePart, other(kLance), 2, 120, 212, kItemFlags | kSpriteMirrored));
+        add(MakePart(KnightPart::Lance, other(kLance), 2, 120, 212, kItemFlags | kSpriteMirrored));
     if (ItemPictured(kArmour, other(kArmour))) {
         const int a = other(kArmour);
-        add(MakePart(kLeftArmPart, a, 2, 100 - 17, 260 + 6, kItemFlags));
-        add(MakePart(kRightArmPart, a, 0, 100 - 17, 260 + 6, kItemFlags));
-        add(MakePart(kBodyPart, a, 5, 100, 260, kItemFlags));
+        add(MakePart(KnightPart::LeftArm, a, 2, 100 - 17, 260 + 6, kItemFlags));
+        add(MakePart(KnightPart::RightArm, a, 0, 100 - 17, 260 + 6, kItemFlags));
+        add(MakePart(KnightPart::Body, a, 5, 100, 260, kItemFlags));
     }
     if (ItemPictured(kHorse, other(kHorse)))
-        add(MakePart(kHorsePart, other(kHorse), 0, -10, 230, kItemFlags));
+        add(MakePart(KnightPart::Horse, other(kHorse), 0, -10, 230, kItemFlags));
 
     for (auto& s : order) {
         Sprite* added = Sprites().Add(std::move(s));
