@@ -13,8 +13,8 @@
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/services/envelope.h"
-#include "game/services/settings.h"
 #include "game/services/program_requests.h"
+#include "game/services/settings.h"
 #include "mail/mail_client.h"
 
 namespace cv {
@@ -181,9 +181,7 @@ void SendScreen::Leave() {
     if (send_.Running()) {
         // The program ends: the send is abandoned, and nothing else touches the match
         // until the worker is done with it.
-        send_.Cancel();
-        send_.AwaitEnd(5 * 60 * 1000);
-        if (send_.Collect()) Finish(true);
+        if (send_.CancelAndCollect()) Finish(true);
     }
     // A response that has left makes the match a new challenge, unless the player only
     // looks in on the quit screen: its "no" comes back here to the same match.

@@ -3,21 +3,21 @@
 #include <memory>
 #include <string>
 
+#include "cvdf/player_names.h"
 #include "cvdx/cvdx_cursor.h"
 #include "cvdx/cvdx_gui.h"
 #include "cvdx/cvdx_textbox.h"
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_text.h"
-#include "cvdf/player_names.h"
 #include "game/match/profiles.h"
 #include "game/screens/kit/background_send.h"
 #include "game/screens/kit/menu_backdrop.h"
 #include "game/screens/kit/screen_kit.h"
 #include "game/screens/kit/status_line.h"
 #include "game/services/envelope.h"
-#include "game/services/settings.h"
 #include "game/services/program_requests.h"
+#include "game/services/settings.h"
 #include "mail/mail_client.h"
 
 namespace cv {
@@ -194,10 +194,7 @@ void SendToFriendScreen::Update() {
 }
 
 void SendToFriendScreen::Leave() {
-    if (!send_.Running()) return;
-    send_.Cancel();
-    send_.AwaitEnd(5 * 60 * 1000);
-    if (send_.Collect()) Finish(true);
+    if (send_.CancelAndCollect()) Finish(true);
 }
 
 }  // namespace

@@ -65,10 +65,17 @@ void BackgroundSend::AwaitEnd(int timeoutMs) {
     ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_.load(); });
 }
 
+bool BackgroundSend::CancelAndCollect() {
+    if (!running_) return false;
+    Cancel();
+    AwaitEnd(kLongestSendMs);
+    return Collect();
+}
+
 void RegisterSendScriptCommands() {
     RegisterScriptCommand("await-send", [](const std::string&) {
         for (BackgroundSend* send : std::vector<BackgroundSend*>(ActiveSends()))
-            send->AwaitEnd(5 * 60 * 1000);
+            send->AwaitEnd(BackgroundSend::kLongestSendMs);
         return ScriptCommandResult{};
     });
 }

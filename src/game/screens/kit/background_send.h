@@ -33,6 +33,12 @@ public:
 
     // Blocks until the job has ended or timeoutMs has passed (headless scripts).
     void AwaitEnd(int timeoutMs);
+    // What a screen does when it is left with a send running: abandons it, waits for the
+    // worker (at most kLongestSendMs) and collects it. True when a job was collected.
+    bool CancelAndCollect();
+
+    // The longest a send is waited for: past the mail layer's own timeouts.
+    static constexpr int kLongestSendMs = 5 * 60 * 1000;
 
 private:
     std::thread worker_;
