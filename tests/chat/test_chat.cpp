@@ -15,6 +15,7 @@
 #include "game/services/envelope.h"
 #include "support/mail_test_util.h"
 #include "support/run_game.h"
+#include "support/screen_run.h"
 
 namespace {
 
@@ -37,16 +38,10 @@ cv::Profile LocalProfile() {
 }
 
 std::string ProfilesImage() {
-    cv::ProfileStore store;
-    store.Slots[0] = std::make_unique<cv::Profile>(LocalProfile());
-    std::vector<uint8_t> image = cv::SerializeProfiles(store);
-    return std::string(image.begin(), image.end());
+    return cvtest::ProfilesImageOf({LocalProfile()});
 }
 
-template <size_t N>
-std::vector<uint8_t> Vec(const std::array<uint8_t, N>& a) {
-    return std::vector<uint8_t>(a.begin(), a.end());
-}
+using cvtest::Vec;
 
 // From the splash through the titles' "Parleygram" button.
 constexpr const char* kToParleygram =

@@ -7,6 +7,7 @@
 
 #include "cvdf/chunkfile.h"
 #include "game/services/envelope.h"
+#include "support/screen_run.h"
 
 namespace eqtest {
 
@@ -51,10 +52,7 @@ std::optional<cv::TurnRecord> ParseTurn(const std::string& hex) {
 }  // namespace
 
 std::string ProfilesImage(const cv::Profile& profile) {
-    cv::ProfileStore store;
-    store.Slots[0] = std::make_unique<cv::Profile>(profile);
-    std::vector<uint8_t> image = cv::SerializeProfiles(store);
-    return std::string(image.begin(), image.end());
+    return cvtest::ProfilesImageOf({profile});
 }
 
 cv::Profile LocalProfile() {

@@ -21,16 +21,23 @@ const char* const kToTheMenu =
     "press buttonOne\n"
     "wait 8\n";
 
-std::string ProfilesImage(const std::vector<ProfileEntry>& entries) {
+std::string ProfilesImageOf(const std::vector<cv::Profile>& profiles, int current) {
     cv::ProfileStore store;
-    for (size_t i = 0; i < entries.size() && i < store.Slots.size(); ++i) {
-        auto p = std::make_unique<cv::Profile>(cv::Profile::NewDefault());
-        p->Email.Set(entries[i].email);
-        p->Alias.Set(entries[i].alias);
-        store.Slots[i] = std::move(p);
-    }
+    for (size_t i = 0; i < profiles.size() && i < store.Slots.size(); ++i)
+        store.Slots[i] = std::make_unique<cv::Profile>(profiles[i]);
+    store.Current = current;
     std::vector<uint8_t> image = cv::SerializeProfiles(store);
     return std::string(image.begin(), image.end());
+}
+
+std::string ProfilesImage(const std::vector<ProfileEntry>& entries) {
+    std::vector<cv::Profile> profiles;
+    for (const ProfileEntry& e : entries) {
+        profiles.push_back(cv::Profile::NewDefault());
+        profiles.back().Email.Set(e.email);
+        profiles.back().Alias.Set(e.alias);
+    }
+    return ProfilesImageOf(profiles);
 }
 
 Received File(int32_t gameId, const std::string& player0, const std::string& player1,

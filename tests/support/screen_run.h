@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/profile.h"
 #include "cvdf/records.h"
 #include "support/run_game.h"
 
@@ -24,6 +25,8 @@ struct ProfileEntry {
 };
 // profiles.cfg holding new profiles with these addresses and aliases, slot by slot.
 std::string ProfilesImage(const std::vector<ProfileEntry>& entries);
+// profiles.cfg holding these profiles, slot by slot, with slot `current` current.
+std::string ProfilesImageOf(const std::vector<cv::Profile>& profiles, int current = 0);
 
 template <size_t N>
 std::vector<uint8_t> Vec(const std::array<uint8_t, N>& a) {
