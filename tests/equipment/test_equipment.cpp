@@ -106,21 +106,21 @@ TEST(Equipment, RatingsLoadsAndBarsByProfile) {
         const std::string loads = rating.substr(rating.find("load ") + 5);
         const std::string knight = loads.substr(0, loads.find(' '));
         const std::string horse = loads.substr(loads.find(' ') + 1);
-        EXPECT_NE(run.r.err.find("text: 630 206 \"" + knight + "\""), std::string::npos) << knight;
-        EXPECT_NE(run.r.err.find("text: 630 222 \"" + horse + "\""), std::string::npos) << horse;
+        EXPECT_NE(run.r.err.find("text: 630 190 \"" + knight + "\""), std::string::npos) << knight;
+        EXPECT_NE(run.r.err.find("text: 630 206 \"" + horse + "\""), std::string::npos) << horse;
         Frame f = Load(run, "rated");
-        EXPECT_EQ(RunLength(f, 535, 239, kGreen), c.aimBar);
+        EXPECT_EQ(RunLength(f, 535, 223, kGreen), c.aimBar);
         // The marks where orange and red begin on the knight's bar, A1 / 2 and + A1 / 4,
         // stand out above and below it and cut across it.
         const int a1 = c.profile.Attributes[0];
         const int orange = 535 + a1 / 2, red = orange + a1 / 4;
-        EXPECT_EQ(f.At(orange, 200), kOrange);
-        EXPECT_EQ(f.At(red, 212), kRed);
+        EXPECT_EQ(f.At(orange, 184), kOrange);
+        EXPECT_EQ(f.At(red, 196), kRed);
         for (int x = 535; x < 535 + c.knightBarLength; ++x)
             if (x != orange && x != red) {
-                EXPECT_EQ(f.At(x, 206), c.knightBar) << x;
+                EXPECT_EQ(f.At(x, 190), c.knightBar) << x;
             }
-        EXPECT_NE(f.At(535 + c.knightBarLength, 206), c.knightBar);
+        EXPECT_NE(f.At(535 + c.knightBarLength, 190), c.knightBar);
         eqtest::KeepFrame(run, "rated", std::string("equipment_") + c.name);
     }
 }
@@ -234,8 +234,8 @@ TEST(Equipment, OutsizedFiguresStayInsideTheWindow) {
     EXPECT_EQ(run.r.err.find("DX Error"), std::string::npos) << run.r.err;
     EXPECT_EQ(run.log.find("DX Error"), std::string::npos) << run.log;
     Frame f = Load(run, "outsized");
-    EXPECT_EQ(f.At(699, 271), kGreen);  // defence 573
-    EXPECT_EQ(f.At(699, 206), kRed);    // the knight's load 765 / 2 against 255
+    EXPECT_EQ(f.At(699, 255), kGreen);  // defence 573
+    EXPECT_EQ(f.At(699, 190), kRed);    // the knight's load 765 / 2 against 255
     eqtest::KeepFrame(run, "outsized", "equipment_outsized");
 }
 

@@ -30,9 +30,9 @@ constexpr const char* kScreen = "equipment";
 
 // The rating bars and the two load bars with their marks.
 constexpr int kBarLeft = 535;
-constexpr int kRatingTop[3] = {235, 251, 267};
+constexpr int kRatingTop[3] = {219, 235, 251};
 constexpr int kRatingHeight = 8;
-constexpr int kKnightBarTop = 202, kHorseBarTop = 218, kLoadBarHeight = 8;
+constexpr int kKnightBarTop = 186, kHorseBarTop = 202, kLoadBarHeight = 8;
 constexpr int kMarkReach = 3;  // marks stand out this far above and below their bar
 
 // The knight faces left, towards his other items.
@@ -125,8 +125,8 @@ void EquipmentScreen::MakePanelTexts() {
         panel_.labels[static_cast<size_t>(i)] =
             hidden(515, 135 + 15 * i, kTextRightAligned, FontId::White);
     }
-    panel_.loads[0] = hidden(630, 206, 0, FontId::White);
-    panel_.loads[1] = hidden(630, 222, 0, FontId::White);
+    panel_.loads[0] = hidden(630, 190, 0, FontId::White);
+    panel_.loads[1] = hidden(630, 206, 0, FontId::White);
 }
 
 void EquipmentScreen::ClearFigures() {
