@@ -275,7 +275,9 @@ TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
     if (::access(kDovecot, X_OK) != 0)
         GTEST_SKIP() << kDovecot << " is not installed (Debian package dovecot-imapd); the IMAP "
                      << "inbox is not tested";
-    const std::string dir = TempDir("inbox_imap");
+    // The IMAP server's users (dovecot's own when run as root) must reach this folder,
+    // whatever the modes of the folders above the build tree: it lies in memory.
+    const std::string dir = cvtest::MemoryTempDir("inbox_imap");
     const std::string maildir = dir + "Maildir/";
     for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(maildir + sub);
     const auto challenge = ChallengeFile();
