@@ -35,4 +35,10 @@ private:
     std::weak_ptr<char> watch_;
 };
 
+// A watch on any object that carries a token (its Token()); empty for a null pointer.
+template <typename T>
+Watched<T> Watch(T* object) {
+    return object ? Watched<T>(object, object->Token()) : Watched<T>();
+}
+
 }  // namespace cv

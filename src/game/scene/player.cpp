@@ -101,11 +101,6 @@ void MoveTo(Sprite* s, float x, float y) {
     if (s) TaskMoveSprite(s, x, y, kPanelSlideSpeed, 0);
 }
 
-template <typename T>
-Watched<T> Watch(T* s) {
-    return s ? Watched<T>(s, s->Token()) : Watched<T>();
-}
-
 }  // namespace
 
 // --- knight textures ---

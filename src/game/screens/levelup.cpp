@@ -34,11 +34,6 @@ constexpr int32_t kCountAmount = 10;
 enum Row { kPointsRow = 0, kWinRow = 1, kLevelRow = 2, kTotalRow = 3, kRows = 4 };
 enum CountStep { kCountPoints = 0, kCountWin = 1, kCountLevel = 2, kCountDone = 3 };
 
-template <typename T>
-Watched<T> Watch(T* object) {
-    return object ? Watched<T>(object, object->Token()) : Watched<T>();
-}
-
 TextItem* AddText(int x, int y, uint32_t align, int capacity, FontId font) {
     auto t = TextItem::CreateEmpty(x, y, align | kTextVisible, capacity, &GetFont(font));
     return t ? Texts().Add(std::move(t)) : nullptr;

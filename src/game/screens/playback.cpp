@@ -22,6 +22,7 @@
 #include "game/match/decision.h"
 #include "game/match/match_context.h"
 #include "game/scene/effects.h"
+#include "game/scene/lane.h"
 #include "game/scene/player.h"
 #include "game/scene/taskman.h"
 #include "game/scene/weather.h"
@@ -37,9 +38,7 @@ constexpr float kLaneEnd = 2400;
 constexpr float kKnightStart = 2700;
 constexpr float kTentX = 3000;
 constexpr float kTentY = 200;
-constexpr float kRideY = 220;
 constexpr float kBarrierY = 264;
-constexpr int kSceneDepth = 4;
 constexpr int kCreatureDepth = 5;
 constexpr int kTentDepth = 6;
 // The impact is shown once the first knight's horse is this near the meeting point.
@@ -101,11 +100,6 @@ uint64_t DecorationSeed(const ResultRecord& r) {
 
 int16_t Coordinate(double v) {
     return static_cast<int16_t>(ClampedInt(v, -32768, 32767));
-}
-
-template <typename T>
-Watched<T> Watch(T* object) {
-    return object ? Watched<T>(object, object->Token()) : Watched<T>();
 }
 
 // The trace lines of headless runs and --verbose.
@@ -238,7 +232,7 @@ void PlaybackScreen::BuildTents() {
 void PlaybackScreen::BuildBarrier() {
     if (barrier_) return;
     auto barrier = std::make_unique<Sprite>();
-    if (barrier->Create(0, kBarrierY, kSceneDepth, 1, kSpriteTiled | kSpriteParallax | kSpriteKeyed,
+    if (barrier->Create(0, kBarrierY, kLaneDepth, 1, kSpriteTiled | kSpriteParallax | kSpriteKeyed,
                         "tilt"))
         barrier_ = Watch(Sprites().Add(std::move(barrier)));
 }
@@ -247,9 +241,9 @@ bool PlaybackScreen::BuildKnights() {
     const ResultRecord& r = *Match().Result;
     // Knight 0 is added before the barrier, knight 1 after it: sprites of one depth added
     // earlier are drawn above, so the knight facing right rides in front of the barrier.
-    bool built = Knight(0).Build(r.Knights[0], -kKnightStart, kRideY, kSceneDepth, 0);
+    bool built = Knight(0).Build(r.Knights[0], -kKnightStart, kLaneRideY, kLaneDepth, 0);
     BuildBarrier();
-    built = Knight(1).Build(r.Knights[1], kKnightStart, kRideY, kSceneDepth, 1) && built;
+    built = Knight(1).Build(r.Knights[1], kKnightStart, kLaneRideY, kLaneDepth, 1) && built;
     for (int i = 0; i < 2; ++i) {
         KnightFigure& k = Knight(i);
         // Both ride at whole speeds of at least 1: a speed of 0 would never arrive.
@@ -281,7 +275,7 @@ void PlaybackScreen::BuildEffects(uint32_t weatherFlags) {
     constexpr int kDurations[3] = {20, 40, 50};
     for (int i = 0; i < 3; ++i) {
         auto e = std::make_unique<SpecialEffect>();
-        if (!e->Create(kEffectBurst, 0, 0, kSceneDepth, 0, "spark"))
+        if (!e->Create(kEffectBurst, 0, 0, kLaneDepth, 0, "spark"))
             LogMessage("%s: sparks incomplete\n", kScreen);
         e->SetSpread(kSpreads[i]);
         e->SetDuration(kDurations[i]);
@@ -294,7 +288,7 @@ void PlaybackScreen::BuildEffects(uint32_t weatherFlags) {
         const char* texture = GlintTexture(effect);
         if (!texture || !weather_->HasEffect(effect)) continue;
         auto e = std::make_unique<SpecialEffect>();
-        e->Create(kEffectGlint, 0, 0, kSceneDepth, 0, texture);
+        e->Create(kEffectGlint, 0, 0, kLaneDepth, 0, texture);
         e->SetPathStep(0.05f);
         e->SetPathPosition(0);
         SpecialEffect* added = Effects().Add(std::move(e));

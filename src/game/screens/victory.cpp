@@ -14,6 +14,7 @@
 #include "cvutil/cvu_text.h"
 #include "game/match/match_context.h"
 #include "game/match/result_points.h"
+#include "game/scene/lane.h"
 #include "game/scene/player.h"
 #include "game/scene/taskman.h"
 #include "game/scene/weather.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr const char* kScreen = "victory";
 constexpr const char* kDrawAdvice = "The round was a draw! Maybe you should have a rematch?";
 
-constexpr int kSceneDepth = 4;
-constexpr float kRideY = 220;
 constexpr float kWinnerStartX = -1000;
 constexpr float kLoserStartX = -1350;
 // The dragged knight lies on the grass in front of the winner, above the console's
@@ -43,11 +42,6 @@ constexpr int kSceneBottom = 259;
 // The verdict keeps within the bubble's three lines (274 pixels each): a name takes at
 // most half of one.
 constexpr int kHeraldNameWidth = 137;
-
-template <typename T>
-Watched<T> Watch(T* object) {
-    return object ? Watched<T>(object, object->Token()) : Watched<T>();
-}
 
 GuiTextBox* TextBox(const char* name) {
     GuiElement* e = FindScreenElement(kScreen, name);
@@ -126,7 +120,7 @@ bool VictoryScreen::Enter() {
     if (cryText_) cryText_->Deactivate();
 
     SceneSprite("tent", 800, 200, 6);
-    herald_ = Watch(SceneSprite("mrzenstand", 450, 240, kSceneDepth));
+    herald_ = Watch(SceneSprite("mrzenstand", 450, 240, kLaneDepth));
     if (heraldText_)
         heraldBubble_ = Watch(AddScreenSprite(
             kScreen, "speech", static_cast<float>(heraldText_->x + heraldText_->width / 2),
@@ -152,8 +146,8 @@ void VictoryScreen::BuildKnights() {
     const int l = 1 - winner_;
     KnightFigure& w = Knight(winner_);
     KnightFigure& d = Knight(l);
-    w.Build(r.Knights[winner_], kWinnerStartX, kRideY, kSceneDepth, winner_);
-    d.Build(r.Knights[l], kLoserStartX, kLoserStartY, kSceneDepth, l);
+    w.Build(r.Knights[winner_], kWinnerStartX, kLaneRideY, kLaneDepth, winner_);
+    d.Build(r.Knights[l], kLoserStartX, kLoserStartY, kLaneDepth, l);
     // A speed of 0 would never arrive.
     if (w.Speed < 1) w.Speed = 1;
     for (KnightFigure* k : {&w, &d}) k->SlidePanelOut();
