@@ -361,26 +361,30 @@ TEST(LevelUp, NextDuringTheCountMovesTheWholeRowAtOnce) {
     ASSERT_TRUE(match);
     ResultRecord r = Record(*match);
     r.Points = {900, 2000};  // parts: the win and level bonuses stay as the passes give them
-    // A press acts 4 ticks after it; two presses 5 ticks apart: one of them falls on a
-    // counting tick.
-    const GameRun run = RunFile("next_moves_row", ResultFile(r),
-                                "state 11\nwait 6\ndump-texts\npress buttonTwo\nwait 4\n"
-                                "press buttonTwo\nwait 5\ndump-texts\n");
-    const std::string after = run.After("state: 1 -> 11");
-    ASSERT_FALSE(after.empty()) << run.r.err;
     const auto split = cv::SplitResultPoints(r, {1, match->decision.decidingPass});
-    const std::string early = Section(after, "text: ", 0);
-    EXPECT_NE(TextAt(early, 290, 120), "0");
-    const size_t second = after.rfind("text: 350 85");
-    ASSERT_NE(second, std::string::npos);
-    const std::string late = after.substr(second);
-    EXPECT_EQ(TextAt(late, 290, 120), "0");
-    EXPECT_EQ(TextAt(late, 390, 120), "0");
-    EXPECT_EQ(TextAt(late, 290, 180), "900");
-    // Counted in tens, the 2000 would still be far from its total; now the win bonus counts.
-    const int total = std::stoi(TextAt(late, 390, 180));
-    EXPECT_GE(total, split[1].match);
-    EXPECT_LT(total, split[1].match + split[1].win);
+    // The count moves every other tick: one press lands on a counting tick, the other
+    // between two, and each must be taken.
+    for (const int wait : {6, 7}) {
+        const std::string name = "next_moves_row_" + std::to_string(wait);
+        const GameRun run = RunFile(name, ResultFile(r),
+                                    "state 11\nwait " + std::to_string(wait) +
+                                        "\ndump-texts\npress buttonTwo\nwait 8\ndump-texts\n");
+        const std::string after = run.After("state: 1 -> 11");
+        ASSERT_FALSE(after.empty()) << run.r.err;
+        const std::string early = Section(after, "text: ", 0);
+        EXPECT_NE(TextAt(early, 290, 120), "0") << name;
+        const size_t second = after.rfind("text: 350 85");
+        ASSERT_NE(second, std::string::npos);
+        const std::string late = after.substr(second);
+        EXPECT_EQ(TextAt(late, 290, 120), "0") << name;
+        EXPECT_EQ(TextAt(late, 390, 120), "0") << name;
+        EXPECT_EQ(TextAt(late, 290, 180), "900") << name;
+        // Counted in tens, the 2000 would still be far from its total; now the win bonus
+        // counts.
+        const int total = std::stoi(TextAt(late, 390, 180));
+        EXPECT_GE(total, split[1].match) << name;
+        EXPECT_LT(total, split[1].match + split[1].win) << name;
+    }
 }
 
 TEST(LevelUp, HugeAndNegativeFiguresStayWithinTheirTextsAndTheCountEnds) {

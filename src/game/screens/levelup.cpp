@@ -62,6 +62,7 @@ private:
     bool waiting_ = false;  // after the level-up message
     int countStep_ = kCountPoints;
     int countDelay_ = kCountDelay;
+    bool hurry_ = false;
     int winner_ = -1;
     int local_ = 0;
     std::array<std::array<int64_t, kRows>, 2> rows_{};
@@ -104,6 +105,7 @@ bool LevelUpScreen::Enter() {
     waiting_ = false;
     countDelay_ = kCountDelay;
     countStep_ = kCountPoints;
+    hurry_ = false;
     return true;
 }
 
@@ -197,8 +199,12 @@ void LevelUpScreen::Count(bool next) {
             ShowLevelUp();
         return;
     }
+    // The count moves every other tick; a click between two moves is kept for the next.
+    hurry_ = hurry_ || next;
     if (--countDelay_ > 0) return;
     countDelay_ = kCountDelay;
+    next = hurry_;
+    hurry_ = false;
     switch (countStep_) {
         case kCountPoints: {
             const bool a = Move(0, kPointsRow, next);
