@@ -35,11 +35,6 @@ const char* OutcomeText(uint8_t outcome) {
     }
 }
 
-bool Clicked(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    return e && e->IsClicked();
-}
-
 class HistoryScreen : public Screen {
 public:
     bool Enter() override;
@@ -172,7 +167,7 @@ void HistoryScreen::HandleInput() {
     StandardScreenInput();
     bool changed = false;
     for (int i = 0; i < kRowCount; ++i)
-        if (Clicked(kRows[i]) && first_ + i < static_cast<int>(shown_.size())) {
+        if (ElementClicked(kRows[i]) && first_ + i < static_cast<int>(shown_.size())) {
             const int chosen = static_cast<int>(shown_[static_cast<size_t>(first_ + i)]);
             // A second press on the chosen match watches it.
             if (chosen == selected_) {
@@ -183,7 +178,7 @@ void HistoryScreen::HandleInput() {
             confirmRemove_ = false;
             changed = true;
         }
-    if (Clicked("filterButton")) {
+    if (ElementClicked("filterButton")) {
         // Everyone, then each opponent in turn.
         filter_ = filter_ + 1 >= static_cast<int>(opponents_.size()) ? -1 : filter_ + 1;
         first_ = 0;
@@ -191,13 +186,13 @@ void HistoryScreen::HandleInput() {
         confirmRemove_ = false;
         changed = true;
     }
-    if (Clicked("historyUp")) Scroll(-1), changed = true;
-    if (Clicked("historyDown")) Scroll(1), changed = true;
-    if (Clicked("watchButton")) {
+    if (ElementClicked("historyUp")) Scroll(-1), changed = true;
+    if (ElementClicked("historyDown")) Scroll(1), changed = true;
+    if (ElementClicked("watchButton")) {
         Watch();
         return;
     }
-    if (Clicked("removeButton")) Remove(), changed = true;
+    if (ElementClicked("removeButton")) Remove(), changed = true;
     if (changed) Refresh();
 }
 

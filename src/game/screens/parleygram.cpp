@@ -49,11 +49,6 @@ private:
     BackgroundSend send_;  // last: it is joined before the members above go
 };
 
-bool Clicked(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    return e && e->Is(kGuiActive) && e->IsClicked();
-}
-
 bool ParleygramScreen::Enter() {
     PaintMenuBackdrop();
     buddies_ = FindScreenElementOf<GuiListBox>(kScreen, kBuddies, "list box");
@@ -150,7 +145,7 @@ void ParleygramScreen::Update() {
             alias_->SetText(*chosen);
     const bool ready = Ready(*p);
     SetElementActive(kScreen, kSend, ready);
-    if (ready && Clicked(kSend)) StartSend(*p);
+    if (ready && ElementClicked(kSend)) StartSend(*p);
 }
 
 void ParleygramScreen::Leave() {

@@ -51,11 +51,6 @@ private:
     BackgroundSend send_;  // last: it is joined before the members above go
 };
 
-bool Clicked(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    return e && (e->flags & kGuiActive) && e->IsClicked();
-}
-
 // The match as the sending screen needs it: a received challenge is answered, anything
 // else (a result viewed, no turn made) leaves as a new challenge from a zeroed turn.
 void PrepareMatch() {
@@ -160,17 +155,17 @@ void SendScreen::Update() {
             const size_t dots = (sendingTicks_ / kDotTicks) % 4;
             lines_[0]->SetText("Sending your " + std::string(Kind()) + std::string(dots, '.'));
         }
-        if (Clicked(kCancel) && !send_.Cancelled()) {
+        if (ElementClicked(kCancel) && !send_.Cancelled()) {
             LogMessage("send: cancelled by the player\n");
             send_.Cancel();
         }
         return;
     }
-    if (phase_ == Phase::Failed && Clicked(kRetry)) {
+    if (phase_ == Phase::Failed && ElementClicked(kRetry)) {
         StartSend();
         return;
     }
-    if (Clicked(kPlayOn)) {
+    if (ElementClicked(kPlayOn)) {
         // Play on: the button's own action leads to a new challenge.
         Match().BeginNewChallenge();
         LogMessage("send: play on: a new challenge\n");

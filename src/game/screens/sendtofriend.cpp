@@ -59,11 +59,6 @@ private:
     BackgroundSend send_;  // last: it is joined before the members above go
 };
 
-bool Clicked(const char* name) {
-    GuiElement* e = TheGui().Find(name);
-    return e && e->Is(kGuiActive) && e->IsClicked();
-}
-
 bool SendToFriendScreen::Enter() {
     PaintMenuBackdrop();
     friends_ = FindScreenElementOf<GuiListBox>(kScreen, kFriends, "list box");
@@ -184,13 +179,13 @@ void SendToFriendScreen::Update() {
         return;
     }
     if (!friends_ || !entry_) return;
-    if (Clicked(kAdd)) Add();
-    if (Clicked(kRemove)) Remove();
-    if (Clicked(kBook)) PickFromBook();
+    if (ElementClicked(kAdd)) Add();
+    if (ElementClicked(kRemove)) Remove();
+    if (ElementClicked(kBook)) PickFromBook();
     const bool ready =
         CurrentProfile() && friends_->Count() > 0 && !friends_->ItemText(0).value_or("").empty();
     SetElementActive(kScreen, kSend, ready);
-    if (ready && Clicked(kSend)) StartSend();
+    if (ready && ElementClicked(kSend)) StartSend();
 }
 
 void SendToFriendScreen::Leave() {

@@ -67,6 +67,11 @@ void SetElementActive(std::string_view screen, std::string_view name, bool activ
     if (GuiElement* e = FindScreenElement(screen, name)) active ? e->Activate() : e->Deactivate();
 }
 
+bool ElementClicked(std::string_view name) {
+    GuiElement* e = TheGui().Find(Str(name));
+    return e && e->Is(kGuiActive) && e->IsClicked();
+}
+
 bool SetButtonLabel(std::string_view screen, std::string_view name, std::string_view label) {
     GuiElement* e = FindScreenElement(screen, name);
     auto* button = dynamic_cast<GuiButton*>(e);

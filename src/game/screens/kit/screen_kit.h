@@ -42,6 +42,9 @@ template <typename T>
 T* FindScreenElementOf(std::string_view screen, std::string_view name, std::string_view kind);
 void LogWrongElementKind(std::string_view screen, std::string_view name, std::string_view kind);
 void SetElementActive(std::string_view screen, std::string_view name, bool active);
+// Whether the element of that name is active and was clicked this tick (quietly false
+// when it is missing: its absence was logged when the screen looked it up).
+bool ElementClicked(std::string_view name);
 // A button's label; false when the element is missing or not a button.
 bool SetButtonLabel(std::string_view screen, std::string_view name, std::string_view label);
 // A button's CHANGEGAMEMODE target: its DATA becomes "STATE 0".
