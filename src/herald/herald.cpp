@@ -20,6 +20,7 @@
 #include "herald/roster.h"
 #include "mail/mail_intake.h"
 #include "rules/joust.h"
+#include "rules/move_check.h"
 #include "rules/progression.h"
 
 namespace cv::herald {
@@ -110,7 +111,6 @@ private:
                std::vector<uint8_t> attachment = {}, const std::string& name = "");
 
     std::optional<Player> Register(const PlayerFile& f, std::string& refusal);
-    std::optional<std::string> CheckOwned(const Player& p, const TurnRecord& t);
     // Whether one more mail may go to an address that never asked for one.
     std::optional<std::string> StrangerRefusal(const std::string& sender,
                                                const std::string& recipient);
@@ -233,16 +233,6 @@ std::optional<Player> Handling::Register(const PlayerFile& f, std::string& refus
     return p;
 }
 
-std::optional<std::string> Handling::CheckOwned(const Player& p, const TurnRecord& t) {
-    static const char* kKinds[] = {"lance", "shield", "armour", "horse"};
-    const uint8_t slots[] = {t.LanceSlot, t.ShieldSlot, t.ArmourSlot, t.HorseSlot};
-    for (int k = 0; k < kEquipmentKinds; ++k)
-        if (p.equipment[k][slots[k]].Number == kEmptyItem)
-            return std::string("the ") + kKinds[k] + " chosen (slot " +
-                   std::to_string(slots[k] + 1) + ") is not an item you own";
-    return std::nullopt;
-}
-
 std::optional<std::string> Handling::StrangerRefusal(const std::string& sender,
                                                      const std::string& recipient) {
     {
@@ -325,7 +315,7 @@ std::string Handling::Challenge(const PlayerFile& f) {
     std::string refusal;
     std::optional<Player> me = Register(f, refusal);
     if (!me) return Refuse(refusal);
-    if (auto r = CheckOwned(*me, f.turn)) return Refuse(*r);
+    if (auto r = rules::CheckMove(f.turn, rules::HeldItemsOf(me->equipment))) return Refuse(*r);
     if (me->character != f.turn.Character) {
         me->character = f.turn.Character;
         UpdatePlayer(db_, *me);
@@ -470,7 +460,8 @@ std::string Handling::Respond(const PlayerFile& f) {
     std::string refusal;
     std::optional<Player> responder = Register(f, refusal);
     if (!responder) return Refuse(refusal, f.reference);
-    if (auto r = CheckOwned(*responder, f.turn)) return Refuse(*r, f.reference);
+    if (auto r = rules::CheckMove(f.turn, rules::HeldItemsOf(responder->equipment)))
+        return Refuse(*r, f.reference);
     responder->character = f.turn.Character;
     // The challenger may have gone up since he challenged; he rides as he is now.
     challenger = FindPlayerById(db_, challengerId);

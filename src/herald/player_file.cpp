@@ -8,7 +8,7 @@
 #include "cvdf/player_names.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
-#include "rules/ratings.h"
+#include "rules/move_check.h"
 
 namespace cv::herald {
 namespace {
@@ -70,21 +70,8 @@ Reason CheckTurn(std::span<const uint8_t> b, PlayerFile& out) {
     if ((out.kind == FileKind::Challenge) != (out.reference == 0))
         return out.kind == FileKind::Challenge ? "a new challenge carries a game reference"
                                                : "a response carries no game reference";
-    if (t.Character >= kCharacters)
-        return "its knight " + Num(t.Character) + " does not exist (knights are 0 to 4)";
-    const uint8_t slots[] = {t.LanceSlot, t.ShieldSlot, t.ArmourSlot, t.HorseSlot};
-    for (uint8_t s : slots)
-        if (s > 1) return "an equipment slot is " + Num(s) + " (slots are 0 and 1)";
-    for (int p = 0; p < 4; ++p) {
-        std::string pass = " of pass " + Num(p + 1);
-        if (t.LanceAim[p] >= kGridCells)
-            return "the lance aim" + pass + " is " + Num(t.LanceAim[p]) + " (cells are 0 to 15)";
-        if (!IsValidShieldCell(t.ShieldCell[p]))
-            return "the shield position" + pass + " is " + Num(t.ShieldCell[p]) +
-                   ", whose block leaves the grid";
-        if (t.Stance[p] >= rules::kStances)
-            return "the stance" + pass + " is " + Num(t.Stance[p]) + " (stances are 0 to 2)";
-    }
+    // The same ranges the game checks before the move leaves.
+    if (auto r = rules::CheckMoveRanges(t)) return r;
     if (!FieldIsText(b, 19, 30)) return "its victory cry is not a terminated text";
     if (!FieldIsText(b, 49, 32)) return "its forfeit is not a terminated text";
     return std::nullopt;

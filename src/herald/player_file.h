@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cvdf/records.h"
+#include "rules/move_check.h"
 
 namespace cv::herald {
 
@@ -45,7 +46,7 @@ struct PlayerFile {
     const std::string& Opponent() const { return player1; }
 };
 
-constexpr int kCharacters = 5;
+constexpr int kCharacters = rules::kKnightCharacters;
 constexpr int kCountries = 238;
 constexpr int kAgeGroups = 8;
 constexpr int kGenders = 2;

@@ -39,6 +39,21 @@ std::string FoldPlain(const std::string& text, size_t used) {
     return out;
 }
 
+// The longest line of folded header text, the first counted from `used`.
+size_t LongestLine(std::string_view folded, size_t used) {
+    size_t longest = 0, line = used;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (folded[i] == '\r' && i + 1 < folded.size() && folded[i + 1] == '\n') {
+            longest = std::max(longest, line);
+            line = 0;
+            ++i;
+            continue;
+        }
+        ++line;
+    }
+    return std::max(longest, line);
+}
+
 // UTF-8 text as "=?UTF-8?B?...?=" words split on character boundaries.
 std::string EncodedWords(const std::string& utf8, size_t used) {
     constexpr size_t kOverhead = 12;  // "=?UTF-8?B?" and "?="
@@ -184,21 +199,31 @@ std::string QuotedPrintable(std::string_view text) {
 
 std::string EncodeHeaderText(std::string_view latin1, size_t used) {
     std::string clean = WithoutControls(latin1);
-    if (IsPlainAscii(clean)) return FoldPlain(clean, used);
+    if (IsPlainAscii(clean)) {
+        // Plain text folds only at its blanks: a word too long for a line goes encoded,
+        // which splits anywhere.
+        std::string folded = FoldPlain(clean, used);
+        if (LongestLine(folded, used) <= kFoldWidth) return folded;
+    }
     return EncodedWords(Latin1ToUtf8(clean), used);
 }
 
 std::string EncodeDisplayName(std::string_view latin1) {
+    constexpr size_t kFromUsed = 6;  // "From: "
     std::string clean = WithoutControls(latin1);
     if (IsPlainAscii(clean)) {
-        std::string out = "\"";
+        std::string quoted = "\"";
         for (char c : clean) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
         }
-        return out + "\"";
+        quoted += "\"";
+        // A quoted string folds at its blanks, which unfolding keeps; a run without blanks
+        // too long for a line goes encoded, which splits anywhere.
+        std::string folded = FoldPlain(quoted, kFromUsed);
+        if (LongestLine(folded, kFromUsed) <= kFoldWidth) return folded;
     }
-    return EncodedWords(Latin1ToUtf8(clean), 6);
+    return EncodedWords(Latin1ToUtf8(clean), kFromUsed);
 }
 
 bool IsSafeMailAddress(std::string_view a) {
@@ -251,10 +276,18 @@ std::string RandomHex(size_t digits) {
 std::string BuildMimeMessage(const MimeMessage& m) {
     std::string h;
     h += "Date: " + m.date + "\r\n";
-    if (m.fromName.empty())
+    if (m.fromName.empty()) {
         h += "From: " + m.fromAddress + "\r\n";
-    else
-        h += "From: " + EncodeDisplayName(m.fromName) + " <" + m.fromAddress + ">\r\n";
+    } else {
+        const std::string name = EncodeDisplayName(m.fromName);
+        const std::string address = "<" + m.fromAddress + ">";
+        const size_t nameEnd = name.rfind('\n');
+        const size_t lastLine = nameEnd == std::string::npos ? 6 + name.size()
+                                                             : name.size() - nameEnd - 1;
+        // The address goes on a line of its own when the name's last has no room for it.
+        const bool ownLine = lastLine + 1 + address.size() > kFoldWidth;
+        h += "From: " + name + (ownLine ? "\r\n " : " ") + address + "\r\n";
+    }
     h += "To: " + m.to + "\r\n";
     h += "Subject: " + EncodeHeaderText(m.subject, 9) + "\r\n";
     h += "Message-ID: " + m.messageId + "\r\n";

@@ -75,9 +75,18 @@ bool DeliverSendmail(const std::string& program, const std::string& message, lon
     os::RunOutcome run = os::RunProgramWithin({program, "-t", "-oi"}, local, timeoutMs, cancel);
     switch (run.end) {
         case os::RunEnd::Exited:
-            if (run.status == 0) break;
-            detail = program + " ended with status " + std::to_string(run.status);
-            return false;
+            if (run.status != 0) {
+                detail = program + " ended with status " + std::to_string(run.status);
+                return false;
+            }
+            // A program that stopped reading and still said yes has not taken the mail:
+            // what it has may be cut short anywhere, the attachment too.
+            if (run.inputTaken < local.size()) {
+                detail = program + " read only " + std::to_string(run.inputTaken) + " of the " +
+                         std::to_string(local.size()) + " bytes of the message";
+                return false;
+            }
+            break;
         case os::RunEnd::NotStarted:
             detail = program + " could not be started";
             return false;

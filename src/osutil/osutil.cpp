@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,56 +161,64 @@ RunOutcome RunProgramWithin(const std::vector<std::string>& argv, const std::str
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
     if (rc != 0) {
+        ::close(in[0]);
         ::close(in[1]);
         return out;
     }
+    // The reading end stays open here too: what the program leaves unread when it ends
+    // is still in the pipe and is counted, however small the input. So the program never
+    // sees a closed pipe before its end of input, and a full pipe is watched for its end.
+    const int unread = in[0];
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-
-    // A reader that stops early gives EPIPE, not a signal that ends the whole game: the
-    // signal is blocked for this thread and taken away before it is unblocked.
-    sigset_t pipeSet, oldSet;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
     ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
     RunEnd stop = RunEnd::Exited;
+    bool ended = false;
+    int status = 0;
     size_t done = 0;
     while (done < stdinData.size()) {
         stop = StopReason(deadline, cancel);
         if (stop != RunEnd::Exited) break;
         pollfd p{in[1], POLLOUT, 0};
-        if (::poll(&p, 1, WaitStep(deadline)) <= 0) continue;
+        if (::poll(&p, 1, WaitStep(deadline)) <= 0) {
+            // Nobody empties a full pipe once the program has ended.
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            continue;
+        }
         ssize_t w = ::write(in[1], stdinData.data() + done, stdinData.size() - done);
         if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
     ::close(in[1]);
-    timespec none{0, 0};
-    while (sigtimedwait(&pipeSet, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
 
+    auto finish = [&](RunEnd end) {
+        int left = 0;
+        if (::ioctl(unread, FIONREAD, &left) != 0 || left < 0) left = 0;
+        out.inputTaken = done - std::min(done, static_cast<size_t>(left));
+        ::close(unread);
+        out.end = end;
+        return out;
+    };
     for (;;) {
+        if (ended) {
+            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return finish(WIFEXITED(status) ? RunEnd::Exited : RunEnd::Signalled);
+        }
         if (stop == RunEnd::Exited) stop = StopReason(deadline, cancel);
         if (stop != RunEnd::Exited) {
             EndChild(pid);
-            out.end = stop;
-            return out;
+            return finish(stop);
         }
-        int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            out.end = WIFEXITED(status) ? RunEnd::Exited : RunEnd::Signalled;
-            out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return out;
+            ended = true;
+            continue;
         }
-        if (r < 0 && errno != EINTR) {
-            out.end = RunEnd::NotStarted;
-            return out;
-        }
+        if (r < 0 && errno != EINTR) return finish(RunEnd::NotStarted);
         ::poll(nullptr, 0, WaitStep(deadline));
     }
 }

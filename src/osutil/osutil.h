@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ enum class RunEnd { Exited, NotStarted, TimedOut, Cancelled, Signalled };
 struct RunOutcome {
     RunEnd end = RunEnd::NotStarted;
     int status = -1;  // the exit status when Exited
+    // How much of stdinData the program took before its input was closed: a program that
+    // stops reading early and exits 0 has not taken the whole of it.
+    size_t inputTaken = 0;
 };
 // Runs program with arguments (no shell), stdinData on its standard input, and ends it
 // (SIGTERM, then SIGKILL a second later) when it has not finished within timeoutMs or

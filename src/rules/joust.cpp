@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rules/move_check.h"
 #include "rules/progression.h"
 #include "rules/random.h"
 
@@ -234,29 +235,8 @@ bool WeatherHasEffect(uint32_t flags, int kind) {
 }
 
 std::optional<std::string> CheckMatchInput(const MatchInput& input) {
-    for (int i = 0; i < kPlayers; ++i) {
-        const TurnRecord& t = input.turns[i];
-        const std::string who = "player " + std::to_string(i) + ": ";
-        const std::array<std::pair<const char*, uint8_t>, 4> slots = {{{"lance", t.LanceSlot},
-                                                                       {"shield", t.ShieldSlot},
-                                                                       {"armour", t.ArmourSlot},
-                                                                       {"horse", t.HorseSlot}}};
-        for (const auto& [kind, slot] : slots)
-            if (slot > 1)
-                return who + kind + " slot is " + std::to_string(slot) + " (slots are 0 and 1)";
-        for (int p = 0; p < kPasses; ++p) {
-            const std::string pass = " of pass " + std::to_string(p + 1) + " is ";
-            if (t.LanceAim[p] >= kGridCells)
-                return who + "lance aim" + pass + std::to_string(t.LanceAim[p]) +
-                       " (cells are 0 to 15)";
-            if (!IsValidShieldCell(t.ShieldCell[p]))
-                return who + "shield cell" + pass + std::to_string(t.ShieldCell[p]) +
-                       " (the block must lie inside the grid: columns 0 to 2, rows 0 to 2)";
-            if (t.Stance[p] >= kStances)
-                return who + "stance" + pass + std::to_string(t.Stance[p]) +
-                       " (stances are 0 to 2)";
-        }
-    }
+    for (int i = 0; i < kPlayers; ++i)
+        if (auto r = CheckMoveRanges(input.turns[i])) return "player " + std::to_string(i) + ": " + *r;
     return std::nullopt;
 }
 

@@ -38,10 +38,9 @@ struct MatchInput {
     uint64_t seed = 0;
 };
 
-// The refusal of an input: the first thing out of range, e.g. "player 1: lance aim of
-// pass 3 is 16 (cells are 0 to 15)". Nothing when the input can be decided. Refused are:
-// lance aims above 15, shield cells whose block leaves the grid, stances above 2 and
-// item slots above 1, in either turn record.
+// The refusal of an input: the first thing out of range in either turn record, e.g.
+// "player 1: the lance aim of pass 3 is 16 (cells are 0 to 15)", as CheckMoveRanges
+// (rules/move_check.h) finds it. Nothing when the input can be decided.
 std::optional<std::string> CheckMatchInput(const MatchInput& input);
 
 // How one knight's blow in one pass went.

@@ -1,24 +1,16 @@
 // The game's inbox fed by a Maildir: the scheduler's files counted and opened in one
 // click, receipts taken into the ledger of sent moves, an unconfirmed move sent again;
 // and fed by a real IMAP server (a private dovecot on 127.0.0.1).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "cvdf/chunkfile.h"
 #include "cvdf/receipt.h"
+#include "support/imap_server.h"
 #include "support/run_game.h"
 #include "support/screen_run.h"
 
@@ -142,120 +134,6 @@ TEST(Inbox, AMaildirFillsTheTitlesReceiptsConfirmAndAnUnconfirmedMoveIsSentAgain
               std::string::npos);
 }
 
-constexpr const char* kDovecot = "/usr/sbin/dovecot";
-
-// A free TCP port of 127.0.0.1 (free when asked; the server takes it right after).
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
-
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (fd >= 0) ::close(fd);
-    return ok;
-}
-
-// A dovecot of its own, in the foreground: one user with a plain password whose mail is
-// the Maildir given, IMAP without TLS on a free port. Run as root, dovecot will not hold
-// mail as uid 0 nor log in as root: the package's own users take those parts.
-class ImapServer {
-public:
-    ~ImapServer() { Stop(); }
-    bool Start(const std::string& dir, const std::string& maildir, const std::string& user,
-               const std::string& password, std::string& why) {
-        uid_t mailUid = ::getuid();
-        gid_t mailGid = ::getgid();
-        std::string internal, login;
-        if (const passwd* me = ::getpwuid(::geteuid())) internal = login = me->pw_name;
-        if (::geteuid() == 0) {
-            const passwd* mail = ::getpwnam("dovecot");
-            const passwd* null = ::getpwnam("dovenull");
-            if (!mail || !null) {
-                why = "the dovecot and dovenull users are missing";
-                return false;
-            }
-            mailUid = mail->pw_uid;
-            mailGid = mail->pw_gid;
-            internal = "dovecot";
-            login = "dovenull";
-        }
-        port_ = FreePort();
-        for (const char* sub : {"run", "state"}) fs::create_directories(dir + sub);
-        WriteFile(dir + "passwd", user + ":{PLAIN}" + password + "\n");
-        const std::string conf = dir + "dovecot.conf";
-        WriteFile(conf,
-                  "base_dir = " + dir + "run\nstate_dir = " + dir + "state\nlog_path = " + dir +
-                      "dovecot.log\nprotocols = imap\nlisten = 127.0.0.1\n"
-                      "ssl = no\ndisable_plaintext_auth = no\nauth_mechanisms = plain login\n"
-                      "mail_location = maildir:" +
-                      maildir + "\ndefault_internal_user = " + internal +
-                      "\ndefault_internal_group = " + internal + "\ndefault_login_user = " + login +
-                      "\nfirst_valid_uid = " + std::to_string(mailUid) +
-                      "\npassdb {\n  driver = passwd-file\n  args = " + dir +
-                      "passwd\n}\nuserdb {\n  driver = static\n  args = uid=" +
-                      std::to_string(mailUid) + " gid=" + std::to_string(mailGid) + " home=" + dir +
-                      "home\n}\n"
-                      "service imap-login {\n  chroot =\n  inet_listener imap {\n"
-                      "    address = 127.0.0.1\n    port = " +
-                      std::to_string(port_) +
-                      "\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n"
-                      "service anvil {\n  chroot =\n}\n");
-        fs::create_directories(dir + "home");
-        for (const std::string& p : {maildir, dir + "home"}) {
-            if (::chown(p.c_str(), mailUid, mailGid) != 0) return false;
-            for (const auto& e : fs::recursive_directory_iterator(p))
-                if (::chown(e.path().c_str(), mailUid, mailGid) != 0) return false;
-        }
-        std::string exe = kDovecot, foreground = "-F", config = "-c";
-        std::vector<char*> argv = {exe.data(), foreground.data(), config.data(),
-                                   const_cast<char*>(conf.c_str()), nullptr};
-        if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            why = "dovecot cannot be started";
-            return false;
-        }
-        // Ready once it accepts; a start that fails ends the process.
-        for (int i = 0; i < 200; ++i) {
-            if (Accepts(port_)) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        why = "dovecot did not listen: " + ReadFile(dir + "dovecot.log");
-        return false;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    int Port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 // The mails of a Maildir (new/ and cur/) by the name they were given, with the flags the
 // server keeps in the name.
 std::string Flags(const std::string& maildir, const std::string& name) {
@@ -272,8 +150,8 @@ std::string Flags(const std::string& maildir, const std::string& name) {
 }
 
 TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
-    if (::access(kDovecot, X_OK) != 0)
-        GTEST_SKIP() << kDovecot << " is not installed (Debian package dovecot-imapd); the IMAP "
+    if (!ImapServer::Installed())
+        GTEST_SKIP() << ImapServer::kProgram << " is not installed (Debian package dovecot-imapd); the IMAP "
                      << "inbox is not tested";
     // The IMAP server's users (dovecot's own when run as root) must reach this folder,
     // whatever the modes of the folders above the build tree: it lies in memory.
@@ -293,7 +171,9 @@ TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
                                        "<in@tilt.test>\r\n\r\nThe lists reopen at Whitsun.\r\n");
     ImapServer server;
     std::string why;
-    ASSERT_TRUE(server.Start(dir + "dovecot/", maildir, "knight", "tilt secret", why)) << why;
+    ASSERT_TRUE(server.Start(dir + "dovecot/", "maildir:" + maildir, {maildir},
+                             {{"knight", "tilt secret"}}, why))
+        << why;
     WriteFile(dir + "imap.pass", "tilt secret\n");
     ::chmod((dir + "imap.pass").c_str(), 0600);
     WriteFile(dir + "profiles.cfg", ProfilesImage({{kLocal, "Sir Here"}}));

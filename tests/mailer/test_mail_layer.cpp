@@ -218,6 +218,22 @@ TEST_F(MailLayer, AFailedSendIsReportedAndItsCopyKeptAsUnsent) {
     EXPECT_EQ(ListFolder(dir_ + "mail/sent").size(), 2u);
 }
 
+// A sendmail that stops reading and still exits 0 has not taken the mail, whether the
+// message fits into the pipe or is larger than it.
+TEST_F(MailLayer, ASendmailThatReadsOnlyPartOfTheMessageHasNotSentIt) {
+    std::string program = dir_ + "bin/sendmail";
+    WriteScript(program, "dd bs=1 count=200 of=/dev/null status=none\nexit 0\n");
+    ASSERT_TRUE(StartMail(Config("Transport = sendmail\nSendmail = " + program)));
+    for (size_t attachment : {size_t{3}, size_t{400000}}) {
+        SCOPED_TRACE(attachment);
+        Result sent = SendMail(Mail("Corvane Tiltmatch challenge from Eve",
+                                    std::vector<uint8_t>(attachment, 0x5A)));
+        EXPECT_EQ(sent.code, kResultFailed);
+        EXPECT_NE(sent.text.find("read only 200 of the"), std::string::npos) << sent.text;
+        EXPECT_NE(LastSentCopy().find("-unsent"), std::string::npos) << LastSentCopy();
+    }
+}
+
 TEST_F(MailLayer, AnAttachmentPathThatNamesNoFileSendsWithoutAttachment) {
     ASSERT_TRUE(StartMail(Config("Transport = outbox")));
     ASSERT_TRUE(SendMail(kScheduler, "no file", "body", (dir_ + "missing.cvdft").c_str()).Ok());

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <gmime/gmime.h>
+
 #include <sstream>
 
+#include "cvutil/cvu_text.h"
+#include "mail/mail_intake.h"
 #include "mail/mail_mime.h"
 #include "support/mail_test_util.h"
 #include "support/run_game.h"
@@ -158,6 +162,71 @@ TEST(Mime, MessageParsesBackExactly) {
     EXPECT_EQ(p.attachments[0].name, "challenge.cvdft");
     EXPECT_EQ(p.attachments[0].type, "application/x-cvdf");
     EXPECT_EQ(p.attachments[0].bytes, m.attachment.bytes);
+}
+
+// The display name of From as a reader gets it: the header unfolded (each line break
+// before a blank taken out), then read by GMime, the project's own mail reader.
+std::string DisplayName(const std::string& eml) {
+    const size_t at = eml.find("\r\nFrom: ");
+    if (at == std::string::npos) return "?";
+    std::string value;
+    for (size_t i = at + 8; i < eml.size(); ++i) {
+        if (eml.compare(i, 2, "\r\n") == 0) {
+            if (i + 2 >= eml.size() || (eml[i + 2] != ' ' && eml[i + 2] != '\t')) break;
+            ++i;
+            continue;
+        }
+        value += eml[i];
+    }
+    StartMime();
+    std::string name = "?";
+    InternetAddressList* from = internet_address_list_parse(nullptr, value.c_str());
+    if (from && internet_address_list_length(from) == 1) {
+        const char* n = internet_address_get_name(internet_address_list_get_address(from, 0));
+        name = n ? n : "";
+    }
+    if (from) g_object_unref(from);
+    return name;
+}
+
+// Names and subjects longer than a header line allows are folded or encoded: no line of
+// the message passes 998 characters, nor the 78 a header should keep to, and the reader
+// gets the name and the subject back whole.
+TEST(Mime, LongNamesAndSubjectsAreFoldedWithinTheLineLimit) {
+    std::string blanks;
+    for (int i = 0; i < 150; ++i) blanks += (i ? " Sir" : "Sir") + std::to_string(i);
+    const struct {
+        std::string name, subject;
+    } cases[] = {
+        {std::string(2000, 'K'), "Corvane Tiltmatch challenge from " + std::string(1200, 'K')},
+        {blanks, "Corvane Tiltmatch challenge from " + blanks},
+        {"Zo\xEB " + std::string(1500, 'e'), std::string(999, 's')},
+    };
+    std::string dir = cvtest::TempDir("mailer_mime_long");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        MimeMessage m;
+        m.fromAddress = "eve@example.com";
+        m.fromName = c.name;
+        m.to = "scheduler@tiltmatch.corvane.example";
+        m.subject = c.subject;
+        m.body = "Corvane Tiltmatch\n";
+        m.date = FormatMailDate(2026, 12, 30, 4, 56, 14, 3, 0);
+        m.messageId = "<long@example.com>";
+        const std::string eml = BuildMimeMessage(m);
+        const std::string headers = eml.substr(0, eml.find("\r\n\r\n"));
+        for (const std::string& line : Lines(headers)) EXPECT_LE(line.size(), 78u) << line;
+        cvtest::WriteFile(dir + "m.eml", eml);
+        mailtest::ParsedMail p = mailtest::ParseMail(dir + "m.eml");
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.defects, 0);
+        // Python's reader keeps the blanks between encoded words of a display name, which
+        // RFC 2047 has readers drop; the name is compared as DisplayName reads it.
+        EXPECT_EQ(DisplayName(eml), Latin1ToUtf8(c.name));
+        const std::string from = p.Header("From");
+        EXPECT_EQ(from.substr(from.rfind(' ') + 1), "<eve@example.com>") << from;
+        EXPECT_EQ(p.Header("Subject"), c.subject);
+    }
 }
 
 }  // namespace

@@ -80,5 +80,28 @@ TEST(Programs, RunWithInputAndOutput) {
     EXPECT_FALSE(ProgramOnPath("no-such-program-anywhere"));
 }
 
+// What a bounded run says of its input: how much the program really took, whether it
+// reads to the end, stops early on a small input or on one larger than the pipe holds.
+TEST(Programs, ABoundedRunCountsTheInputTheProgramTook) {
+    const std::string small(100, 'x'), large(300000, 'y');
+    const struct {
+        const char* script;
+        const std::string* input;
+        size_t taken;
+    } cases[] = {
+        {"cat > /dev/null", &small, 100},
+        {"cat > /dev/null", &large, 300000},
+        {"exit 0", &small, 0},
+        {"dd bs=1 count=10 of=/dev/null status=none", &small, 10},
+        {"dd bs=1000 count=1 of=/dev/null status=none", &large, 1000},
+    };
+    for (const auto& c : cases) {
+        RunOutcome run = RunProgramWithin({"sh", "-c", c.script}, *c.input, 20000, nullptr);
+        EXPECT_EQ(run.end, RunEnd::Exited) << c.script;
+        EXPECT_EQ(run.status, 0) << c.script;
+        EXPECT_EQ(run.inputTaken, c.taken) << c.script << " of " << c.input->size();
+    }
+}
+
 }  // namespace
 }  // namespace cv::os

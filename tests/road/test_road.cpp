@@ -2,6 +2,7 @@
 // screens: a newcomer's first match against a house knight in local play, a challenge
 // that leaves through a real SMTP server, and two players meeting through the herald.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "herald/herald_test_util.h"
 #include "osutil/osutil.h"
 #include "road/road_run.h"
+#include "support/imap_server.h"
 #include "support/mail_test_util.h"
 
 namespace {
@@ -381,6 +383,126 @@ TEST(Road, AMoveLostOnTheWayAndAReceiptLostOnTheWayBackAreSentAgainAndDecidedOnc
     EXPECT_EQ(Caption(dumps.back(), "buttonOne"), "View Match") << a4.r.err;
     EXPECT_NE(LedgerMove(dirA).find("State = decided"), std::string::npos) << LedgerMove(dirA);
     server.Stop();
+}
+
+// The result file a game took from its inbox and kept (received/), read back.
+std::optional<cv::ChunkFile> KeptResult(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "received/", ec)) {
+        const std::string bytes = cvtest::ReadFile(e.path());
+        cv::ChunkFile f;
+        if (f.ReadFromBuffer(std::span<const uint8_t>(
+                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) == bytes.size() &&
+            f.FindChunk(cv::kChunkProfileConfirmation))
+            return f;
+    }
+    return std::nullopt;
+}
+
+// The two players of TwoPlayersMeetThroughTheHeraldAndSeeOneMatch once more, but each
+// game fetches its own mail from its mailbox (inboxA, inboxB: the [mail] keys that name
+// it) and opens what came on the titles: nothing is carried from one program to another.
+// The herald takes its Maildir as a mail host's fetcher would run it.
+void PlayFromTheirOwnMailboxes(const std::string& tag, const mailtest::SmtpServer& server,
+                               const std::string& mailhost, const std::string& inboxA,
+                               const std::string& inboxB) {
+    const Herald herald(cvtest::TempDir("road_" + tag + "_herald"), server.Url());
+    const std::string heraldBox = mailhost + heraldtest::kHeraldAddress + "/";
+    const std::string boxA = mailhost + kAnna + "/", boxB = mailhost + kBert + "/";
+    const std::string dirA = cvtest::TempDir("road_" + tag + "_anna");
+    const std::string dirB = cvtest::TempDir("road_" + tag + "_bert");
+    const std::string settings = MailPlay(server.Url(), heraldtest::kHeraldAddress);
+    const std::string fetched = std::string("inbox-wait\n") + kToTheTitles;
+
+    const GameRun a1 = RunIn(dirA,
+                             std::string(kToTheTitles) + CreateProfile(kAnna, "Anna") +
+                                 kNewChallenge + ByEmail(kBert) + StrategyCryAndSend(true),
+                             settings + inboxA);
+    ASSERT_EQ(a1.r.exitCode, 0) << a1.r.err;
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+
+    // B's game brings the challenge in and opens it on the titles: he makes a profile,
+    // responds, accepts the forfeit and answers.
+    const GameRun b1 = RunIn(dirB,
+                             fetched + CreateProfile("", "Bert") +
+                                 "dump-gui\npress buttonOne\nwait 8\nscreenshot challenged\n"
+                                 "press forfeitAccept\nwait 8\npress buttonTwo\nwait 8\n" +
+                                 StrategyCryAndSend(false),
+                             settings + inboxB);
+    ASSERT_EQ(b1.r.exitCode, 0) << b1.r.err;
+    ExpectRoad(b1.r.err, {1, 14, 1, 2, 6, 7, 16, 8});
+    EXPECT_NE(b1.log.find("Inbox: opening "), std::string::npos) << b1.log;
+    Keep(b1, "challenged", tag + "_challenged");
+    ASSERT_EQ(herald.Pass(heraldBox), 0);
+
+    // Each game finds its result waiting, and both see the same match.
+    const GameRun a2 = RunIn(dirA, fetched + kThroughTheResult, settings + inboxA);
+    const GameRun b2 = RunIn(dirB, fetched + kThroughTheResult, settings + inboxB);
+    for (const GameRun* run : {&a2, &b2}) {
+        ASSERT_EQ(run->r.exitCode, 0) << run->r.err;
+        const auto dumps = cvtest::Dumps(run->r.err);
+        ASSERT_FALSE(dumps.empty()) << run->r.err;
+        EXPECT_EQ(Caption(dumps.front(), "buttonOne"), "View Match") << run->log;
+        ExpectRoad(run->r.err, {1, 2, 9, 10, 11, 12});
+    }
+    Keep(a2, "result", tag + "_result_a");
+    const auto seenA = MatchAsSeen(a2), seenB = MatchAsSeen(b2);
+    ASSERT_FALSE(seenA.empty()) << a2.r.err;
+    EXPECT_EQ(seenA, seenB);
+    const auto resultA = KeptResult(dirA), resultB = KeptResult(dirB);
+    ASSERT_TRUE(resultA && resultB);
+    ExpectProfileGrewBy(dirA, *resultA);
+    ExpectProfileGrewBy(dirB, *resultB);
+    // Every mail was taken, the receipts into the ledgers: each move is decided.
+    EXPECT_TRUE(MaildirMail(boxA).empty());
+    EXPECT_TRUE(MaildirMail(boxB).empty());
+    EXPECT_NE(LedgerMove(dirA).find("State = decided"), std::string::npos) << LedgerMove(dirA);
+    EXPECT_NE(LedgerMove(dirB).find("State = decided"), std::string::npos) << LedgerMove(dirB);
+}
+
+TEST(Road, TwoPlayersWhoseGamesFetchTheirOwnMaildirsPlayOneMatch) {
+    const std::string mailhost = cvtest::TempDir("road_maildirs_mailhost");
+    mailtest::SmtpServer server;
+    ASSERT_TRUE(server.Start(mailhost, true));
+    PlayFromTheirOwnMailboxes("maildirs", server, mailhost,
+                              "Inbox = " + mailhost + kAnna + "/\n",
+                              "Inbox = " + mailhost + kBert + "/\n");
+    server.Stop();
+}
+
+TEST(Road, TwoPlayersWhoseGamesFetchOverImapPlayOneMatch) {
+    if (!cvtest::ImapServer::Installed())
+        GTEST_SKIP() << cvtest::ImapServer::kProgram
+                     << " is not installed (Debian package dovecot-imapd)";
+    // The IMAP server's users must reach the mail host's folders: they lie in memory.
+    const std::string dir = cvtest::MemoryTempDir("road_imap");
+    const std::string mailhost = dir + "mailhost/";
+    // Each knight's Maildir is the SMTP server's delivery folder for his address and the
+    // IMAP server's mailbox of the login of that name.
+    std::vector<std::string> boxes;
+    for (const char* address : {kAnna, kBert, heraldtest::kHeraldAddress}) {
+        for (const char* sub : {"new", "cur", "tmp"})
+            std::filesystem::create_directories(mailhost + address + "/" + sub);
+        if (std::string(address) != heraldtest::kHeraldAddress) boxes.push_back(mailhost + address);
+    }
+    cvtest::ImapServer imap;
+    std::string why;
+    ASSERT_TRUE(imap.Start(dir + "dovecot/", "maildir:" + mailhost + "%u", boxes,
+                           {{kAnna, "anna rides"}, {kBert, "bert rides"}}, why))
+        << why;
+    mailtest::SmtpServer server;
+    ASSERT_TRUE(server.Start(mailhost, true));
+    const auto inbox = [&](const std::string& login, const std::string& password) {
+        const std::string file = dir + login + ".pass";
+        cvtest::WriteFile(file, password + "\n");
+        ::chmod(file.c_str(), 0600);
+        return "Inbox = " + imap.Url() + "/INBOX\nImapUser = " + login +
+               "\nImapPasswordFile = " + file + "\nImapRequireTls = 0\n";
+    };
+    PlayFromTheirOwnMailboxes("imap", server, mailhost, inbox(kAnna, "anna rides"),
+                              inbox(kBert, "bert rides"));
+    server.Stop();
+    imap.Stop();
 }
 
 }  // namespace

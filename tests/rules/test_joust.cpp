@@ -59,24 +59,24 @@ TEST(JoustInput, OutOfRangeMovesAreRefusedWithAReason) {
     };
     const Case cases[] = {
         {0, [](TurnRecord& t) { t.LanceAim[2] = 16; },
-         "player 0: lance aim of pass 3 is 16 (cells are 0 to 15)"},
+         "player 0: the lance aim of pass 3 is 16 (cells are 0 to 15)"},
         {1, [](TurnRecord& t) { t.LanceAim[0] = 255; },
-         "player 1: lance aim of pass 1 is 255 (cells are 0 to 15)"},
+         "player 1: the lance aim of pass 1 is 255 (cells are 0 to 15)"},
         {0, [](TurnRecord& t) { t.ShieldCell[1] = 3; },
-         "player 0: shield cell of pass 2 is 3 (the block must lie inside the grid: columns 0 to "
+         "player 0: the shield cell of pass 2 is 3 (the block must lie inside the grid: columns 0 to "
          "2, rows 0 to 2)"},
         {1, [](TurnRecord& t) { t.ShieldCell[3] = 12; },
-         "player 1: shield cell of pass 4 is 12 (the block must lie inside the grid: columns 0 "
+         "player 1: the shield cell of pass 4 is 12 (the block must lie inside the grid: columns 0 "
          "to 2, rows 0 to 2)"},
         {0, [](TurnRecord& t) { t.ShieldCell[0] = 200; },
-         "player 0: shield cell of pass 1 is 200 (the block must lie inside the grid: columns 0 "
+         "player 0: the shield cell of pass 1 is 200 (the block must lie inside the grid: columns 0 "
          "to 2, rows 0 to 2)"},
         {1, [](TurnRecord& t) { t.Stance[1] = 3; },
-         "player 1: stance of pass 2 is 3 (stances are 0 to 2)"},
+         "player 1: the stance of pass 2 is 3 (stances are 0 to 2)"},
         {0, [](TurnRecord& t) { t.LanceSlot = 2; },
-         "player 0: lance slot is 2 (slots are 0 and 1)"},
+         "player 0: the lance slot is 2 (slots are 0 and 1)"},
         {1, [](TurnRecord& t) { t.HorseSlot = 255; },
-         "player 1: horse slot is 255 (slots are 0 and 1)"},
+         "player 1: the horse slot is 255 (slots are 0 and 1)"},
     };
     for (const Case& c : cases) {
         MatchInput in = NewMatch(1);

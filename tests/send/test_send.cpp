@@ -39,8 +39,8 @@ cv::Profile LocalProfile() {
     return p;
 }
 
-std::string ProfilesImage() {
-    return cvtest::ProfilesImageOf({LocalProfile()});
+std::string ProfilesImage(const cv::Profile& profile = LocalProfile()) {
+    return cvtest::ProfilesImageOf({profile});
 }
 
 using cvtest::Vec;
@@ -105,11 +105,11 @@ struct GameRun {
 // Respond (or View Match) to the challenged screen; then `then`.
 GameRun Start(const std::string& name, const std::string& player0, const std::string& player1,
               const std::vector<uint8_t>& received, const std::string& then,
-              const std::string& mailSettings) {
+              const std::string& mailSettings, const cv::Profile& profile = LocalProfile()) {
     GameRun run;
     run.dir = cvtest::TempDir("send_" + name);
     run.sent = run.dir + "mail/sent/";
-    cvtest::WriteFile(run.dir + "profiles.cfg", ProfilesImage());
+    cvtest::WriteFile(run.dir + "profiles.cfg", ProfilesImage(profile));
     WriteReceived(run.dir + "received.cvdft", player0, player1, received);
     const std::string script =
         "wait 160\nclick left 100 150\nwait 25\npress buttonOne\nwait 8\n" + then;
@@ -267,6 +267,53 @@ TEST(Send, ARefusedServerKeepsTheMatchAndAnUnsentCopy) {
     EXPECT_EQ(run.log.find("a new challenge"), std::string::npos);
     EXPECT_EQ(Caption(run.r.err, "buttonOne"), "Respond");
     KeepFrame(run, "failed", "send_failed");
+}
+
+// A move the herald would refuse is stopped before anything is written or mailed, with
+// the herald's reason; the same screens with the items owned send it.
+TEST(Send, AMoveTheHeraldWouldRefuseNeverLeaves) {
+    const struct {
+        const char* name;
+        int kind;  // the kind whose chosen item the profile lacks; -1: nothing lacking
+        const char* reason;
+    } cases[] = {
+        {"no_lance", cv::kLance, "the lance chosen (slot 1) is not an item you own"},
+        {"no_armour", cv::kArmour, "the armour chosen (slot 1) is not an item you own"},
+        {"no_horse", cv::kHorse, "the horse chosen (slot 1) is not an item you own"},
+        {"all_owned", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string inbox = cvtest::TempDir(std::string("send_check_inbox_") + c.name);
+        mailtest::SmtpServer server;
+        ASSERT_TRUE(server.Start(inbox));
+        cv::Profile profile = LocalProfile();
+        if (c.kind >= 0) profile.Equipment[c.kind][0] = cv::EquipmentItem();
+        GameRun run = Start(std::string("check_") + c.name, kRival, kLocal, ChallengeData(),
+                            std::string(kToSend) + "await-send\nwait 4\ndump-gui\nquit\nwait 2\n",
+                            SmtpSettings(server.Url()), profile);
+        server.Stop();
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        const std::vector<std::string> mailed = mailtest::ListFolder(inbox);
+        if (c.kind < 0) {
+            EXPECT_EQ(mailed.size(), 2u);  // the mail and its envelope
+            EXPECT_NE(run.log.find("send: the response has been sent;"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(run.r.err.find("] Your response cannot be sent:\n" + std::string(c.reason) + "."),
+                  std::string::npos)
+            << run.r.err;
+        EXPECT_NE(run.log.find("ComposeAndSend: the response is not sent: " +
+                               std::string(c.reason)),
+                  std::string::npos)
+            << run.log;
+        // Nothing mailed, kept, written or entered in the ledger; the player may go back.
+        EXPECT_TRUE(mailed.empty());
+        EXPECT_TRUE(mailtest::ListFolder(run.sent).empty());
+        EXPECT_TRUE(mailtest::ListFolder(run.dir + "mail/ledger/").empty());
+        EXPECT_FALSE(cvtest::FileExists(run.dir + "challenge.cvdft"));
+        EXPECT_NE(run.log.find("send: \"Your response could not be sent\""), std::string::npos);
+    }
 }
 
 TEST(Send, RetryAfterAFailureSendsOnceAndComingBackFromQuitSendsNothing) {

@@ -101,10 +101,18 @@ void SendScreen::Finish(bool quietly) {
         LogMessage("send: the %s could not be sent%s: %s; copy %s\n", Kind(),
                    send_.Cancelled() ? " (cancelled)" : "", Printable(result_.text).c_str(),
                    copy.c_str());
-        if (!quietly && !send_.Cancelled())
-            ShowMessageBox("An error has occurred:\nUnable to create the game data file.",
-                           Settings().productTitle, platform::MsgButtons::Ok,
-                           platform::MsgIcon::Error);
+        if (!quietly && !send_.Cancelled()) {
+            if (result_.code == kComposeRefused)
+                // The herald would refuse it: the player is told what to change.
+                ShowMessageBox("Your " + std::string(Kind()) + " cannot be sent:\n" +
+                                   result_.text + ".",
+                               Settings().productTitle, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Warning);
+            else
+                ShowMessageBox("An error has occurred:\nUnable to create the game data file.",
+                               Settings().productTitle, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
+        }
     }
     if (!quietly) ShowPhase();
 }

@@ -17,6 +17,7 @@
 #include "game/services/settings.h"
 #include "mail/mail_client.h"
 #include "platform/platform.h"
+#include "rules/move_check.h"
 
 namespace cv {
 namespace {
@@ -93,6 +94,14 @@ Result ComposeAndSend(int kind, const ChatRecord* chat, const FriendList* friend
             bool response = match.GameDataType == kGameChallengeNotice;
             match.Turn->Type = response ? kGameResponse : kGameChallenge;
             match.Turn->Character = profile->Character;
+            // The herald's own checks, before anything is written: a move it would refuse
+            // never leaves.
+            if (auto refused =
+                    rules::CheckMove(*match.Turn, rules::HeldItemsOf(profile->Equipment))) {
+                LogMessage("ComposeAndSend: the %s is not sent: %s\n",
+                           response ? "response" : "challenge", refused->c_str());
+                return Result::Failure(*refused, kComposeRefused);
+            }
             parts.Info = BuildFileInfo(s.normalGameId, s.noticeLine, match.GameReference,
                                        match.PlayerNames[0].View(), match.PlayerNames[1].View());
             auto turn = match.Turn->Bytes();

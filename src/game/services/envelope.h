@@ -21,6 +21,8 @@ constexpr const char* kCvdfMediaType = "application/x-cvdf";
 // Codes of ComposeAndSend.
 constexpr int kComposeOk = kResultOk;
 constexpr int kComposeFailed = kResultFailed;
+// A move the herald would refuse: nothing written, nothing mailed; the text says why.
+constexpr int kComposeRefused = kResultFailed + 1;
 
 enum ComposeKind : int { kComposeTurn = 0, kComposeChat = 1, kComposeSendToFriend = 2 };
 
@@ -39,8 +41,9 @@ std::string MailBody(const std::string& alias);
 // kind 0: a challenge or (after a received challenge) a response with the match
 // context's turn record; 1: the chat record; 2: the send-to-friend list. Writes
 // "challenge.cvdft" in the user directory and mails it to the scheduler. Code kComposeOk
-// when the mail layer took the message, else kComposeFailed with a text that says which
-// step failed and why.
+// when the mail layer took the message; kComposeRefused when the turn breaks the rules
+// the herald checks (the text is the reason, as the herald would give it); else
+// kComposeFailed with a text that says which step failed and why.
 Result ComposeAndSend(int kind, const ChatRecord* chat = nullptr,
                       const FriendList* friends = nullptr);
 

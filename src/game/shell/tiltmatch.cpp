@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -144,10 +146,41 @@ bool ParseClock(const std::string& text, std::time_t& out) {
     return true;
 }
 
+// The pace the player saw, by the wall clock whatever the platform's clock: how many
+// frames over how long, the longest time from one frame to the next, and the longest a
+// frame took to make. Logged at the end of the run, so a stall is seen in any run.
+class FramePace {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Frame(Clock::time_point start, Clock::time_point end) {
+        if (frames_ == 0) first_ = start;
+        if (frames_ > 0) longestGap_ = std::max(longestGap_, start - lastStart_);
+        longestWork_ = std::max(longestWork_, end - start);
+        lastStart_ = start;
+        ++frames_;
+    }
+    void Log() const {
+        if (frames_ < 2) return;
+        using Ms = std::chrono::duration<double, std::milli>;
+        const double seconds = Ms(lastStart_ - first_).count() / 1000;
+        LogMessage("frames: %llu in %.2f s, %.1f per second; the longest %.1f ms from one to the "
+                   "next, the longest to make %.1f ms\n",
+                   static_cast<unsigned long long>(frames_), seconds,
+                   seconds > 0 ? static_cast<double>(frames_ - 1) / seconds : 0.0,
+                   Ms(longestGap_).count(), Ms(longestWork_).count());
+    }
+
+private:
+    uint64_t frames_ = 0;
+    Clock::time_point first_, lastStart_;
+    Clock::duration longestGap_{}, longestWork_{};
+};
+
 void MainLoop() {
     platform::Platform& p = platform::Get();
     const uint64_t period = p.PerfFrequency() / 30;
     uint64_t nextDue = p.PerfCounter();
+    FramePace pace;
     for (;;) {
         p.PollEvent(g_events);  // at most one event a pass
         if (QuitRequested() || platform::TerminationRequested()) break;
@@ -163,11 +196,14 @@ void MainLoop() {
         }
         if (g_shell.script && !g_shell.script->BeforeTick(*g_shell.headless, g_events)) break;
         if (!ApplyRequests()) break;
+        const FramePace::Clock::time_point started = FramePace::Clock::now();
         RunTick();
         DrawFrame();
         CVDX_ClearPressedLatches();
+        pace.Frame(started, FramePace::Clock::now());
         nextDue = now + period;
     }
+    pace.Log();
 }
 
 }  // namespace
