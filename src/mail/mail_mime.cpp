@@ -282,8 +282,8 @@ std::string BuildMimeMessage(const MimeMessage& m) {
         const std::string name = EncodeDisplayName(m.fromName);
         const std::string address = "<" + m.fromAddress + ">";
         const size_t nameEnd = name.rfind('\n');
-        const size_t lastLine = nameEnd == std::string::npos ? 6 + name.size()
-                                                             : name.size() - nameEnd - 1;
+        const size_t lastLine =
+            nameEnd == std::string::npos ? 6 + name.size() : name.size() - nameEnd - 1;
         // The address goes on a line of its own when the name's last has no room for it.
         const bool ownLine = lastLine + 1 + address.size() > kFoldWidth;
         h += "From: " + name + (ownLine ? "\r\n " : " ") + address + "\r\n";

@@ -236,7 +236,8 @@ bool WeatherHasEffect(uint32_t flags, int kind) {
 
 std::optional<std::string> CheckMatchInput(const MatchInput& input) {
     for (int i = 0; i < kPlayers; ++i)
-        if (auto r = CheckMoveRanges(input.turns[i])) return "player " + std::to_string(i) + ": " + *r;
+        if (auto r = CheckMoveRanges(input.turns[i]))
+            return "player " + std::to_string(i) + ": " + *r;
     return std::nullopt;
 }
 

@@ -152,8 +152,9 @@ struct Display {
     bool Start() {
         int fds[2];
         if (::pipe(fds) != 0) return false;
-        std::vector<std::string> args = {"Xvfb",    "-displayfd", std::to_string(fds[1]), "-screen",
-                                         "0",       "1600x900x24", "-nolisten",           "tcp"};
+        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          "1600x900x24",
+                                         "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -174,6 +175,8 @@ struct Display {
     }
 };
 
+constexpr int kMails = 4;
+
 struct Figures {
     std::string frames;  // the game's "frames:" line
     int kept = 0, connections = 0;
@@ -186,19 +189,19 @@ Figures RunGame(const std::string& dir, const std::string& display, int port, in
     cvtest::WriteFile(dir + "user/profiles.cfg", cvtest::ProfilesImage({{kLocal, "Sir Here"}}));
     cvtest::WriteFile(dir + "imap.pass", "tilt secret\n");
     fs::permissions(dir + "imap.pass", fs::perms::owner_read | fs::perms::owner_write);
-    cvtest::WriteFile(dir + "settings.ini",
-                      std::string("[Corvane Tiltmatch!]\nInstallDir = ") + CV_BASE_DIR +
-                          "\nUserDir = " + dir + "user\nMusic = 0\nScale = 1\nSchedulerAddress = " +
-                          kScheduler + "\n[mail]\nTransport = outbox\nInbox = imap://127.0.0.1:" +
-                          std::to_string(port) +
-                          "/INBOX\nImapUser = knight\nImapPasswordFile = " + dir +
-                          "imap.pass\nImapRequireTls = 0\nInboxPoll = 1\n");
+    cvtest::WriteFile(
+        dir + "settings.ini",
+        std::string("[Corvane Tiltmatch!]\nInstallDir = ") + CV_BASE_DIR + "\nUserDir = " + dir +
+            "user\nMusic = 0\nScale = 1\nSchedulerAddress = " + kScheduler +
+            "\n[mail]\nTransport = outbox\nInbox = imap://127.0.0.1:" + std::to_string(port) +
+            "/INBOX\nImapUser = knight\nImapPasswordFile = " + dir +
+            "imap.pass\nImapRequireTls = 0\nInboxPoll = 1\n");
     const std::string settings = dir + "settings.ini";
     std::vector<std::string> args = {CV_TILTMATCH_EXE, "--settings", settings};
-    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                                    "HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "config",
-                                    "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH")
-                                                                              : "/usr/bin:/bin")};
+    std::vector<std::string> env = {
+        "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "HOME=" + dir,
+        "XDG_CONFIG_HOME=" + dir + "config",
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -224,20 +227,11 @@ Figures RunGame(const std::string& dir, const std::string& display, int port, in
     return f;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    const int from = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int to = argc > 3 ? std::atoi(argv[3]) : 2000;
-    if (!cvtest::ImapServer::Installed()) {
-        std::fprintf(stderr, "%s is not installed (dovecot-imapd)\n", cvtest::ImapServer::kProgram);
-        return 1;
-    }
-    const std::string dir = cvtest::MemoryTempDir("bench_slow_mailbox");
+// One run against a fresh mailbox behind a proxy holding each answer [from, to] ms.
+bool Run(const std::string& tag, const std::string& display, int seconds, int from, int to) {
+    const std::string dir = cvtest::MemoryTempDir("bench_slow_mailbox_" + tag);
     const std::string maildir = dir + "Maildir/";
     for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(maildir + sub);
-    constexpr int kMails = 4;
     for (int i = 0; i < kMails; ++i)
         cvtest::WriteFile(maildir + "new/" + std::to_string(i) + ".bench", ChallengeMail(i));
     cvtest::ImapServer imap;
@@ -245,6 +239,27 @@ int main(int argc, char** argv) {
     if (!imap.Start(dir + "dovecot/", "maildir:" + maildir, {maildir}, {{"knight", "tilt secret"}},
                     why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
+        return false;
+    }
+    SlowProxy proxy(imap.Port(), from, to);
+    Figures f = RunGame(dir + "run/", display, proxy.Port(), seconds);
+    f.connections = proxy.Connections();
+    std::printf("%s: every answer held back %d-%d ms\n  %s\n", tag.c_str(), from, to,
+                f.frames.empty() ? "no frames line in the log" : f.frames.c_str());
+    std::printf("  IMAP connections through the proxy: %d; mails fetched: %d of %d%s\n",
+                f.connections, f.kept, kMails, f.failed ? "; a fetch failed" : "");
+    imap.Stop();
+    return !f.frames.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int from = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int to = argc > 3 ? std::atoi(argv[3]) : 2000;
+    if (!cvtest::ImapServer::Installed()) {
+        std::fprintf(stderr, "%s is not installed (dovecot-imapd)\n", cvtest::ImapServer::kProgram);
         return 1;
     }
     Display display;
@@ -252,15 +267,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb could not be started\n");
         return 1;
     }
-    SlowProxy proxy(imap.Port(), from, to);
-    std::printf("windowed on Xvfb %s for %d s; every answer of the IMAP server held back %d-%d ms; "
-                "a fetch every second\n",
-                display.name.c_str(), seconds, from, to);
-    Figures f = RunGame(dir + "run/", display.name, proxy.Port(), seconds);
-    f.connections = proxy.Connections();
-    std::printf("%s\n", f.frames.empty() ? "no frames line in the log" : f.frames.c_str());
-    std::printf("IMAP connections through the proxy: %d; mails fetched: %d of %d%s\n",
-                f.connections, f.kept, kMails, f.failed ? "; a fetch failed" : "");
-    imap.Stop();
-    return f.frames.empty() ? 1 : 0;
+    std::printf("the game windowed on Xvfb %s for %d s a run, fetching every second\n",
+                display.name.c_str(), seconds);
+    const bool quick = Run("direct", display.name, seconds, 0, 0);
+    const bool slow = Run("slow", display.name, seconds, from, to);
+    return quick && slow ? 0 : 1;
 }

@@ -151,7 +151,8 @@ std::string Flags(const std::string& maildir, const std::string& name) {
 
 TEST(Inbox, AnImapMailboxFillsTheTitlesAndLeavesOtherMailUnread) {
     if (!ImapServer::Installed())
-        GTEST_SKIP() << ImapServer::kProgram << " is not installed (Debian package dovecot-imapd); the IMAP "
+        GTEST_SKIP() << ImapServer::kProgram
+                     << " is not installed (Debian package dovecot-imapd); the IMAP "
                      << "inbox is not tested";
     // The IMAP server's users (dovecot's own when run as root) must reach this folder,
     // whatever the modes of the folders above the build tree: it lies in memory.

@@ -226,8 +226,8 @@ TEST_F(MailLayer, ASendmailThatReadsOnlyPartOfTheMessageHasNotSentIt) {
     ASSERT_TRUE(StartMail(Config("Transport = sendmail\nSendmail = " + program)));
     for (size_t attachment : {size_t{3}, size_t{400000}}) {
         SCOPED_TRACE(attachment);
-        Result sent = SendMail(Mail("Corvane Tiltmatch challenge from Eve",
-                                    std::vector<uint8_t>(attachment, 0x5A)));
+        Result sent = SendMail(
+            Mail("Corvane Tiltmatch challenge from Eve", std::vector<uint8_t>(attachment, 0x5A)));
         EXPECT_EQ(sent.code, kResultFailed);
         EXPECT_NE(sent.text.find("read only 200 of the"), std::string::npos) << sent.text;
         EXPECT_NE(LastSentCopy().find("-unsent"), std::string::npos) << LastSentCopy();

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <gmime/gmime.h>
+#include <gtest/gtest.h>
 
 #include <sstream>
 

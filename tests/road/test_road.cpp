@@ -464,8 +464,7 @@ TEST(Road, TwoPlayersWhoseGamesFetchTheirOwnMaildirsPlayOneMatch) {
     const std::string mailhost = cvtest::TempDir("road_maildirs_mailhost");
     mailtest::SmtpServer server;
     ASSERT_TRUE(server.Start(mailhost, true));
-    PlayFromTheirOwnMailboxes("maildirs", server, mailhost,
-                              "Inbox = " + mailhost + kAnna + "/\n",
+    PlayFromTheirOwnMailboxes("maildirs", server, mailhost, "Inbox = " + mailhost + kAnna + "/\n",
                               "Inbox = " + mailhost + kBert + "/\n");
     server.Stop();
 }

@@ -63,13 +63,15 @@ TEST(JoustInput, OutOfRangeMovesAreRefusedWithAReason) {
         {1, [](TurnRecord& t) { t.LanceAim[0] = 255; },
          "player 1: the lance aim of pass 1 is 255 (cells are 0 to 15)"},
         {0, [](TurnRecord& t) { t.ShieldCell[1] = 3; },
-         "player 0: the shield cell of pass 2 is 3 (the block must lie inside the grid: columns 0 to "
+         "player 0: the shield cell of pass 2 is 3 (the block must lie inside the grid: columns 0 "
+         "to "
          "2, rows 0 to 2)"},
         {1, [](TurnRecord& t) { t.ShieldCell[3] = 12; },
          "player 1: the shield cell of pass 4 is 12 (the block must lie inside the grid: columns 0 "
          "to 2, rows 0 to 2)"},
         {0, [](TurnRecord& t) { t.ShieldCell[0] = 200; },
-         "player 0: the shield cell of pass 1 is 200 (the block must lie inside the grid: columns 0 "
+         "player 0: the shield cell of pass 1 is 200 (the block must lie inside the grid: columns "
+         "0 "
          "to 2, rows 0 to 2)"},
         {1, [](TurnRecord& t) { t.Stance[1] = 3; },
          "player 1: the stance of pass 2 is 3 (stances are 0 to 2)"},

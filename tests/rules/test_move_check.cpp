@@ -40,8 +40,10 @@ TEST(MoveCheck, EachFaultIsRefusedWithItsReason) {
          "the shield cell of pass 1 is 3 (the block must lie inside the grid: columns 0 to 2, "
          "rows 0 to 2)"},
         {[](TurnRecord& t) { t.Stance[2] = 3; }, "the stance of pass 3 is 3 (stances are 0 to 2)"},
-        {[](TurnRecord& t) { t.LanceSlot = 1; }, "the lance chosen (slot 2) is not an item you own"},
-        {[](TurnRecord& t) { t.HorseSlot = 1; }, "the horse chosen (slot 2) is not an item you own"},
+        {[](TurnRecord& t) { t.LanceSlot = 1; },
+         "the lance chosen (slot 2) is not an item you own"},
+        {[](TurnRecord& t) { t.HorseSlot = 1; },
+         "the horse chosen (slot 2) is not an item you own"},
         // A range fault is named before an item not owned.
         {[](TurnRecord& t) {
              t.ArmourSlot = 1;

@@ -303,9 +303,9 @@ TEST(Send, AMoveTheHeraldWouldRefuseNeverLeaves) {
         EXPECT_NE(run.r.err.find("] Your response cannot be sent:\n" + std::string(c.reason) + "."),
                   std::string::npos)
             << run.r.err;
-        EXPECT_NE(run.log.find("ComposeAndSend: the response is not sent: " +
-                               std::string(c.reason)),
-                  std::string::npos)
+        EXPECT_NE(
+            run.log.find("ComposeAndSend: the response is not sent: " + std::string(c.reason)),
+            std::string::npos)
             << run.log;
         // Nothing mailed, kept, written or entered in the ledger; the player may go back.
         EXPECT_TRUE(mailed.empty());

@@ -104,10 +104,9 @@ void SendScreen::Finish(bool quietly) {
         if (!quietly && !send_.Cancelled()) {
             if (result_.code == kComposeRefused)
                 // The herald would refuse it: the player is told what to change.
-                ShowMessageBox("Your " + std::string(Kind()) + " cannot be sent:\n" +
-                                   result_.text + ".",
-                               Settings().productTitle, platform::MsgButtons::Ok,
-                               platform::MsgIcon::Warning);
+                ShowMessageBox(
+                    "Your " + std::string(Kind()) + " cannot be sent:\n" + result_.text + ".",
+                    Settings().productTitle, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
             else
                 ShowMessageBox("An error has occurred:\nUnable to create the game data file.",
                                Settings().productTitle, platform::MsgButtons::Ok,

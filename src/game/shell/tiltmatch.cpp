@@ -154,8 +154,14 @@ public:
     using Clock = std::chrono::steady_clock;
     void Frame(Clock::time_point start, Clock::time_point end) {
         if (frames_ == 0) first_ = start;
-        if (frames_ > 0) longestGap_ = std::max(longestGap_, start - lastStart_);
-        longestWork_ = std::max(longestWork_, end - start);
+        if (frames_ > 0 && start - lastStart_ > longestGap_) {
+            longestGap_ = start - lastStart_;
+            longestGapAt_ = frames_;
+        }
+        if (end - start > longestWork_) {
+            longestWork_ = end - start;
+            longestWorkAt_ = frames_;
+        }
         lastStart_ = start;
         ++frames_;
     }
@@ -163,15 +169,17 @@ public:
         if (frames_ < 2) return;
         using Ms = std::chrono::duration<double, std::milli>;
         const double seconds = Ms(lastStart_ - first_).count() / 1000;
-        LogMessage("frames: %llu in %.2f s, %.1f per second; the longest %.1f ms from one to the "
-                   "next, the longest to make %.1f ms\n",
-                   static_cast<unsigned long long>(frames_), seconds,
-                   seconds > 0 ? static_cast<double>(frames_ - 1) / seconds : 0.0,
-                   Ms(longestGap_).count(), Ms(longestWork_).count());
+        LogMessage(
+            "frames: %llu in %.2f s, %.1f per second; the longest %.1f ms from one to the "
+            "next (frame %llu), the longest to make %.1f ms (frame %llu)\n",
+            static_cast<unsigned long long>(frames_), seconds,
+            seconds > 0 ? static_cast<double>(frames_ - 1) / seconds : 0.0, Ms(longestGap_).count(),
+            static_cast<unsigned long long>(longestGapAt_), Ms(longestWork_).count(),
+            static_cast<unsigned long long>(longestWorkAt_));
     }
 
 private:
-    uint64_t frames_ = 0;
+    uint64_t frames_ = 0, longestGapAt_ = 0, longestWorkAt_ = 0;
     Clock::time_point first_, lastStart_;
     Clock::duration longestGap_{}, longestWork_{};
 };
