@@ -96,6 +96,7 @@ protected:
         p->AgeGroup = 4;
         p->Gender = 1;
         p->Character = 3;
+        p->Equipment[kLance][1].Number = 5;  // a second lance: a move may choose slot 1
         Profiles().Slots[1] = std::move(p);
         Profiles().Current = 1;
         Match().ResetAsNoFile();
@@ -349,6 +350,43 @@ TEST_F(Envelope, FailuresReturn14WithTheirReasonAndSendNothing) {
     // Nothing started at all.
     StopMail();
     expectFailure(ComposeAndSend(kComposeTurn), "the mail layer is not started");
+}
+
+// A move the herald would refuse never leaves: each comes back with the herald's reason,
+// and nothing is written, mailed or kept; the same move put right is sent.
+TEST_F(Envelope, AMoveTheHeraldWouldRefuseIsNeitherWrittenNorMailed) {
+    StartSmtp();
+    Match().PlayerNames[1].Set("bob@example.com");
+    const struct {
+        void (*spoil)(TurnRecord&);
+        const char* reason;
+    } cases[] = {
+        {[](TurnRecord& t) { t.LanceAim[3] = 16; },
+         "the lance aim of pass 4 is 16 (cells are 0 to 15)"},
+        {[](TurnRecord& t) { t.ShieldCell[1] = 7; },
+         "the shield cell of pass 2 is 7 (the block must lie inside the grid: columns 0 to 2, "
+         "rows 0 to 2)"},
+        {[](TurnRecord& t) { t.Stance[0] = 4; }, "the stance of pass 1 is 4 (stances are 0 to 2)"},
+        {[](TurnRecord& t) { t.HorseSlot = 3; }, "the horse slot is 3 (slots are 0 and 1)"},
+        {[](TurnRecord& t) { t.ArmourSlot = 1; },
+         "the armour chosen (slot 2) is not an item you own"},
+    };
+    for (const auto& c : cases) {
+        *Match().Turn = TurnRecord();
+        c.spoil(*Match().Turn);
+        const Result r = ComposeAndSend(kComposeTurn);
+        EXPECT_EQ(r.code, kComposeRefused) << c.reason;
+        EXPECT_EQ(r.text, c.reason);
+    }
+    EXPECT_FALSE(cvtest::FileExists(dir_ + "challenge.cvdft"));
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_TRUE(mailtest::ListFolder(inbox_).empty());
+
+    // The second lance is owned: choosing it is fine.
+    *Match().Turn = TurnRecord();
+    Match().Turn->LanceSlot = 1;
+    ASSERT_EQ(ComposeAndSend(kComposeTurn).code, kComposeOk);
+    EXPECT_EQ(mailtest::ListFolder(inbox_), (std::vector<std::string>{"1.eml", "1.env"}));
 }
 
 // The desktop composer may read its attachment late: each message gets a folder of its
