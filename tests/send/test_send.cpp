@@ -290,7 +290,8 @@ TEST(Send, AMoveTheHeraldWouldRefuseNeverLeaves) {
         cv::Profile profile = LocalProfile();
         if (c.kind >= 0) profile.Equipment[c.kind][0] = cv::EquipmentItem();
         GameRun run = Start(std::string("check_") + c.name, kRival, kLocal, ChallengeData(),
-                            std::string(kToSend) + "await-send\nwait 4\ndump-gui\nquit\nwait 2\n",
+                            std::string(kToSend) +
+                                "await-send\nwait 4\nscreenshot refused\ndump-gui\nquit\nwait 2\n",
                             SmtpSettings(server.Url()), profile);
         server.Stop();
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
@@ -312,7 +313,12 @@ TEST(Send, AMoveTheHeraldWouldRefuseNeverLeaves) {
         EXPECT_TRUE(mailtest::ListFolder(run.sent).empty());
         EXPECT_TRUE(mailtest::ListFolder(run.dir + "mail/ledger/").empty());
         EXPECT_FALSE(cvtest::FileExists(run.dir + "challenge.cvdft"));
-        EXPECT_NE(run.log.find("send: \"Your response could not be sent\""), std::string::npos);
+        EXPECT_NE(run.log.find("send: \"Your response was not sent:\""), std::string::npos);
+        // Sending the same move again cannot help; going back can.
+        const std::string gui = run.r.err.substr(0, run.r.err.find("state: 8 -> "));
+        EXPECT_FALSE(Active(gui, "sendRetry"));
+        EXPECT_TRUE(Active(gui, "buttonOne"));
+        if (c.kind == cv::kLance) KeepFrame(run, "refused", "send_refused");
     }
 }
 

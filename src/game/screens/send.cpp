@@ -44,6 +44,7 @@ private:
     const char* Kind() const { return response_ ? "response" : "challenge"; }
 
     bool response_ = false;
+    bool refused_ = false;  // the move breaks the herald's rules: sending again cannot help
     Phase phase_ = Phase::Sending;
     uint32_t sendingTicks_ = 0;
     std::array<TextItem*, 3> lines_{};
@@ -81,6 +82,7 @@ bool SendScreen::Enter() {
 
 void SendScreen::StartSend() {
     phase_ = Phase::Sending;
+    refused_ = false;
     sendingTicks_ = 0;
     result_ = Result::Failure("not sent yet");
     ShowPhase();
@@ -98,11 +100,12 @@ void SendScreen::Finish(bool quietly) {
     } else {
         // The match stays as it was: the player may try again or go back and change it.
         phase_ = Phase::Failed;
+        refused_ = result_.code == kComposeRefused;
         LogMessage("send: the %s could not be sent%s: %s; copy %s\n", Kind(),
                    send_.Cancelled() ? " (cancelled)" : "", Printable(result_.text).c_str(),
                    copy.c_str());
         if (!quietly && !send_.Cancelled()) {
-            if (result_.code == kComposeRefused)
+            if (refused_)
                 // The herald would refuse it: the player is told what to change.
                 ShowMessageBox(
                     "Your " + std::string(Kind()) + " cannot be sent:\n" + result_.text + ".",
@@ -137,14 +140,18 @@ void SendScreen::ShowPhase() {
                        "Do you want to play again?"});
             break;
         case Phase::Failed:
-            ShowLines({"Your " + kind + " could not be sent", "to your outgoing mailbox.",
-                       "Do you want to play again?"});
+            if (refused_)
+                ShowLines({"Your " + kind + " was not sent:", "the herald would refuse it.",
+                           "Do you want to play again?"});
+            else
+                ShowLines({"Your " + kind + " could not be sent", "to your outgoing mailbox.",
+                           "Do you want to play again?"});
             break;
     }
     if (lines_[0]) LogMessage("send: \"%s\"\n", std::string(lines_[0]->Text()).c_str());
     const bool sending = phase_ == Phase::Sending;
     SetElementActive(kScreen, kCancel, sending);
-    SetElementActive(kScreen, kRetry, phase_ == Phase::Failed);
+    SetElementActive(kScreen, kRetry, phase_ == Phase::Failed && !refused_);
     SetElementActive(kScreen, kPlayOn, !sending);
     SetElementActive(kScreen, kNo, !sending);
 }
