@@ -17,12 +17,16 @@
 #include "cvutil/cvu_file.h"
 #include "herald/deadlines.h"
 #include "herald/herald.h"
+#include "herald/imap_intake.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
+#include "herald/player_data.h"
 #include "herald/settings.h"
+#include "herald/stats.h"
 #include "herald/store.h"
 #include "mail/mail_client.h"
 #include "mail/mail_intake.h"
+#include "mail/mail_mime.h"
 #include "osutil/osutil.h"
 #include "rules/catalogue.h"
 
@@ -39,16 +43,24 @@ const char* kUsage =
     "  deliver             take one mail on standard input (a mail server's pipe)\n"
     "  maildir DIR [--watch]  take every mail in the Maildir DIR (new/ to cur/);\n"
     "                      --watch goes on taking mail as it arrives\n"
+    "  imap URL [--poll SECONDS] [--user NAME] [--password-file FILE]\n"
+    "                      take every mail of an IMAP mailbox (imaps://host/INBOX);\n"
+    "                      --poll goes on taking mail every SECONDS\n"
     "  flush               send the mail that is due\n"
-    "  tick                remind and expire unanswered challenges, then flush\n"
+    "  tick                remind and expire unanswered challenges, end unpaired\n"
+    "                      \"Find Me An Opponent\" challenges, then flush\n"
     "                      (from cron or a timer)\n"
     "  status              players, matches and the outgoing queue in numbers\n"
     "  players             every registered knight\n"
     "  matches [--open]    every match (--open: those waiting for an answer)\n"
     "  show REFERENCE      one match and the mail it made\n"
     "  resend ID           send an outgoing mail again\n"
+    "  stats               players, open challenges, matches per day, the queue\n"
+    "  export ADDRESS      everything kept about one address, as JSON\n"
+    "  forget ADDRESS      remove it (the matches stay, anonymised, for the opponents)\n"
     "\n"
-    "Exit status: 0 done, 64 usage, 65 the input is not mail, 75 try again later.\n";
+    "Exit status: 0 done, 64 usage, 65 the input is not mail, 75 try again later,\n"
+    "77 the IMAP login was refused, 78 a password file others may read.\n";
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -142,9 +154,12 @@ int Flush(Context& c) {
 }
 
 int Tick(Context& c) {
+    // A waiting challenge due to meet a house knight meets him rather than ending.
+    Herald(c.settings, c.db, c.catalogue).PairWaitingWithHouse(Now());
     const TickCount n = RunDeadlines(c.settings, c.db, Now());
     const int sent = Flush(c);
-    std::printf("%d reminded, %d expired, %d sent\n", n.reminded, n.expired, sent);
+    std::printf("%d reminded, %d expired, %d unpaired ended, %d sent\n", n.reminded, n.expired,
+                n.unpaired, sent);
     return kExitOk;
 }
 
@@ -376,6 +391,42 @@ int Resend(Context& c, const std::string& id) {
     return kExitOk;
 }
 
+bool CheckAddress(const std::string& command, const std::string& address) {
+    if (IsSafeMailAddress(address)) return true;
+    std::fprintf(stderr, "tiltmatch-herald: %s needs a mail address, not \"%s\"\n",
+                 command.c_str(), Printable(address).c_str());
+    return false;
+}
+
+int Export(Context& c, const std::string& address) {
+    if (!CheckAddress("export", address)) return kExitUsage;
+    std::optional<std::string> json = ExportAddress(c.db, address, Now());
+    if (!json) {
+        std::fprintf(stderr, "tiltmatch-herald: nothing is kept about %s\n",
+                     Printable(address).c_str());
+        return 1;
+    }
+    std::fputs(json->c_str(), stdout);
+    return kExitOk;
+}
+
+int Forget(Context& c, const std::string& address) {
+    if (!CheckAddress("forget", address)) return kExitUsage;
+    const Forgotten f = ForgetAddress(c.settings, c.db, address, Now());
+    if (!f.known) {
+        std::fprintf(stderr, "tiltmatch-herald: nothing is kept about %s\n",
+                     Printable(address).c_str());
+        return 1;
+    }
+    std::printf(
+        "Forgot %s: it stands as %s now; %d matches kept for the opponents, %d challenges "
+        "withdrawn, %d mails removed, %d received messages anonymised\n",
+        Printable(address).c_str(), f.pseudonym.c_str(), f.matchesKept, f.challengesWithdrawn,
+        f.mailsRemoved, f.messagesAnonymised);
+    // A notice to a challenger whose challenge ended goes with the next flush or tick.
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunHerald(const std::vector<std::string>& args) {
@@ -400,8 +451,9 @@ int RunHerald(const std::vector<std::string>& args) {
     }
     std::string command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-    static const char* kCommands[] = {"deliver", "maildir", "flush", "tick",  "status",
-                                      "players", "matches", "show",  "resend"};
+    static const char* kCommands[] = {"deliver", "maildir", "imap",   "flush",  "tick",
+                                      "status",  "players", "matches", "show",  "resend",
+                                      "stats",   "export",  "forget"};
     if (std::find_if(std::begin(kCommands), std::end(kCommands),
                      [&](const char* k) { return command == k; }) == std::end(kCommands)) {
         std::fprintf(stderr, "tiltmatch-herald: unknown command \"%s\"\n%s", command.c_str(),
@@ -410,8 +462,8 @@ int RunHerald(const std::vector<std::string>& args) {
     }
     // flush and tick may pair waiting challenges with house knights, who need the
     // catalogue.
-    bool takesMail =
-        command == "deliver" || command == "maildir" || command == "flush" || command == "tick";
+    bool takesMail = command == "deliver" || command == "maildir" || command == "imap" ||
+                     command == "flush" || command == "tick";
     Context c;
     StartMime();
     int status = kExitOk;
@@ -426,6 +478,10 @@ int RunHerald(const std::vector<std::string>& args) {
                 auto dir = std::find_if(rest.begin(), rest.end(),
                                         [](const std::string& a) { return a != "--watch"; });
                 status = dir == rest.end() ? kExitUsage : Maildir(c, *dir, watch);
+            } else if (command == "imap") {
+                Herald herald(c.settings, c.db, c.catalogue);
+                status = RunImapIntake(c.settings, rest,
+                                       {herald, c.db, [&] { Flush(c); }, [] { return Now(); }});
             } else if (command == "flush") {
                 std::printf("%d sent\n", Flush(c));
             } else if (command == "tick") {
@@ -440,6 +496,13 @@ int RunHerald(const std::vector<std::string>& args) {
                 status = rest.size() == 1 ? Show(c, rest[0]) : kExitUsage;
             } else if (command == "resend") {
                 status = rest.size() == 1 ? Resend(c, rest[0]) : kExitUsage;
+            } else if (command == "stats") {
+                const int64_t now = Now();
+                std::fputs(FormatStats(ReadStats(c.db, now), now).c_str(), stdout);
+            } else if (command == "export") {
+                status = rest.size() == 1 ? Export(c, rest[0]) : kExitUsage;
+            } else if (command == "forget") {
+                status = rest.size() == 1 ? Forget(c, rest[0]) : kExitUsage;
             }
         } catch (const StoreError& e) {
             std::fprintf(stderr, "tiltmatch-herald: %s\n", e.what());

@@ -157,6 +157,39 @@ bool ExpireOne(const HeraldSettings& s, Database& db, int64_t now) {
     return true;
 }
 
+// One waiting "Find Me An Opponent" past its delay; false when none is due.
+bool EndUnpairedOne(const HeraldSettings& s, Database& db, int64_t now) {
+    Transaction t(db);
+    Statement q(db,
+                "SELECT reference, challenger, created_at FROM matches WHERE state = 'queued' AND "
+                "created_at <= ? ORDER BY created_at, reference LIMIT 1");
+    q.Bind(1, now - s.findOpponentExpireAfter);
+    if (!q.Step()) return false;
+    const int32_t reference = static_cast<int32_t>(q.Int(0));
+    const int64_t challengerId = q.Int(1);
+    const int64_t createdAt = q.Int(2);
+    q.Reset();
+    Statement end(db,
+                  "UPDATE matches SET state = 'withdrawn', ended = ? WHERE reference = ? AND "
+                  "state = 'queued'");
+    end.Bind(1, kEndedUnpaired).Bind(2, int64_t{reference}).Run();
+    if (db.Changes() != 1) return false;
+    const std::string waited = Days(now - createdAt);
+    const std::optional<Player> challenger = FindPlayerById(db, challengerId);
+    if (challenger && !challenger->email.empty())
+        Queue(db, s, "notice", reference, challenger->email,
+              "Corvane Tiltmatch: no opponent was found for your challenge",
+              "Your challenge (game reference " + std::to_string(reference) + ") waited " +
+                  waited +
+                  " for an opponent near your level, but no other knight asked for one; it "
+                  "has ended unplayed and nothing was won or lost.\n\nSend a new challenge "
+                  "whenever you like, or challenge a knight by his alias or address.\n",
+              now);
+    t.Commit();
+    HeraldLog("match %d: no opponent found in %s; ended", reference, waited.c_str());
+    return true;
+}
+
 template <class One>
 int Each(One&& one) {
     int n = 0;
@@ -173,6 +206,8 @@ TickCount RunDeadlines(const HeraldSettings& settings, Database& db, int64_t now
         count.expired = Each([&] { return ExpireOne(settings, db, now); });
     if (settings.remindAfter > 0)
         count.reminded = Each([&] { return RemindOne(settings, db, now); });
+    if (settings.findOpponentExpireAfter > 0)
+        count.unpaired = Each([&] { return EndUnpairedOne(settings, db, now); });
     return count;
 }
 

@@ -12,10 +12,12 @@ namespace cv::herald {
 
 // What Matches.ended says of a challenge that ran out of time.
 constexpr const char* kEndedExpired = "expired";
+constexpr const char* kEndedUnpaired = "unpaired";
 
 struct TickCount {
     int reminded = 0;
     int expired = 0;
+    int unpaired = 0;
 };
 
 // Every reminder and expiry due at now, each match in a transaction of its own (its

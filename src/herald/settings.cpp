@@ -51,45 +51,6 @@ std::string DefaultStateDir() {
     return state + "/corvane-tiltmatch-herald/";
 }
 
-// A secret file must belong to us and be closed to everybody else.
-bool ReadSecretFile(const std::string& path, std::string& secret, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = "the secret file " + path + " cannot be read";
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "the secret file " + path + " is not a regular file";
-        return false;
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "the secret file " + path +
-                " can be read by other users; make it readable by its owner only (chmod 600)";
-        return false;
-    }
-    std::string s(kSecretMax + 1, '\0');
-    size_t got = 0;
-    while (got < s.size()) {
-        ssize_t r = ::read(fd, s.data() + got, s.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<size_t>(r);
-    }
-    ::close(fd);
-    s.resize(got);
-    size_t end = s.find_first_of("\r\n");
-    if (end != std::string::npos) s.resize(end);
-    if (s.empty() || got > kSecretMax) {
-        error = "the secret file " + path + " holds no usable secret";
-        return false;
-    }
-    secret = std::move(s);
-    return true;
-}
-
 // The first run makes a secret of its own and keeps it for every later one.
 bool MakeSecretFile(const std::string& path, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -120,6 +81,45 @@ std::string DefaultHeraldConfigPath() {
     std::string config = Env("XDG_CONFIG_HOME");
     if (config.empty()) config = Env("HOME") + "/.config";
     return config + "/corvane-tiltmatch/herald.ini";
+}
+
+bool ReadPrivateFile(const std::string& path, const char* what, std::string& secret,
+                     std::string& error) {
+    const std::string file = std::string("the ") + what + " file " + path;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = file + " cannot be read";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = file + " is not a regular file";
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = file + " can be read by other users; make it readable by its owner only (chmod 600)";
+        return false;
+    }
+    std::string s(kSecretMax + 1, '\0');
+    size_t got = 0;
+    while (got < s.size()) {
+        ssize_t r = ::read(fd, s.data() + got, s.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    s.resize(got);
+    size_t end = s.find_first_of("\r\n");
+    if (end != std::string::npos) s.resize(end);
+    if (s.empty() || got > kSecretMax) {
+        error = file + " holds nothing usable";
+        return false;
+    }
+    secret = std::move(s);
+    return true;
 }
 
 bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::string& error) {
@@ -177,7 +177,8 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
     // for a reminder that never comes.
     constexpr int64_t kLongestDelay = 365LL * 24 * 3600;
     for (auto [name, field] :
-         {std::pair{"RemindAfter", &out.remindAfter}, std::pair{"ExpireAfter", &out.expireAfter}}) {
+         {std::pair{"RemindAfter", &out.remindAfter}, std::pair{"ExpireAfter", &out.expireAfter},
+          std::pair{"FindOpponentExpireAfter", &out.findOpponentExpireAfter}}) {
         if (!ini.GetString(sec, name)) continue;
         auto v = ini.GetNumber(sec, name);
         if (!v || *v < 0 || *v > kLongestDelay) {
@@ -193,6 +194,8 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
             "the settings file " + path + ": [herald] RemindAfter must be shorter than ExpireAfter";
         return false;
     }
+    out.imapUser = get("ImapUser");
+    if (auto v = get("ImapPasswordFile"); !v.empty()) out.imapPasswordFile = Resolve(v, base);
     if (auto v = get("ProductTitle"); !v.empty()) out.productTitle = v;
     if (auto v = get("WebSite"); !v.empty()) out.webSite = v;
     if (auto v = get("NoticeLine"); !v.empty()) out.noticeLine = v;
@@ -212,7 +215,7 @@ bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::strin
         std::string file =
             secretFile.empty() ? out.stateDir + kSecretFileName : Resolve(secretFile, base);
         if (secretFile.empty() && !MakeSecretFile(file, error)) return false;
-        if (!ReadSecretFile(file, out.secret, error)) return false;
+        if (!ReadPrivateFile(file, "secret", out.secret, error)) return false;
     }
 
     // The mail section's relative folders lie in the state folder.

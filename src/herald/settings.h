@@ -9,6 +9,7 @@
 namespace cv::herald {
 
 constexpr const char* kHeraldSection = "herald";
+constexpr const char* kImapPasswordEnv = "TILTMATCH_HERALD_IMAP_PASSWORD";
 
 struct Limits {
     int invitesPerSenderPerDay = 10;      // send-to-friend and challenges to strangers
@@ -39,6 +40,12 @@ struct HeraldSettings {
     // and after expireAfter the challenge ends unplayed (0: never, for either).
     int64_t remindAfter = 3 * 24 * 3600;
     int64_t expireAfter = 7 * 24 * 3600;
+    // A "Find Me An Opponent" nobody was paired with ends after this (0: never).
+    int64_t findOpponentExpireAfter = 3 * 24 * 3600;
+    // The login of `tiltmatch-herald imap`: the password comes from imapPasswordFile
+    // (readable by its owner only) or the environment's kImapPasswordEnv.
+    std::string imapUser;
+    std::string imapPasswordFile;
     std::string productTitle = "Corvane Tiltmatch!";
     std::string webSite = "http://www.corvane.example";
     std::string noticeLine = "Corvane Tiltmatch! (c) Corvane. All rights reserved.";
@@ -52,5 +59,11 @@ std::string DefaultHeraldConfigPath();
 // file SecretFile names (readable by its owner only), else a secret made once and kept
 // in the state folder. False with error naming the file and the cause.
 bool LoadHeraldSettings(const std::string& path, HeraldSettings& out, std::string& error);
+
+// The first line of a file that holds a secret (what: "secret", "IMAP password"), which
+// must be a regular file of ours that nobody else may read. False with error naming the
+// file and the cause.
+bool ReadPrivateFile(const std::string& path, const char* what, std::string& secret,
+                     std::string& error);
 
 }  // namespace cv::herald

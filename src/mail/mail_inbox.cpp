@@ -13,6 +13,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_savefile.h"
 #include "cvutil/cvu_text.h"
+#include "mail/mail_imap.h"
 #include "mail/mail_intake.h"
 #include "mail/mail_transport.h"
 
@@ -104,105 +105,13 @@ int FetchMaildir(const InboxConfig& c, const std::atomic<bool>* cancel, std::str
     return kept;
 }
 
-struct Buffer {
-    std::string data;
-    size_t limit = kMessageMax + 1;
-    bool overflow = false;
-};
-
-size_t Collect(char* p, size_t size, size_t n, void* user) {
-    Buffer& b = *static_cast<Buffer*>(user);
-    const size_t bytes = size * n;
-    if (b.data.size() + bytes > b.limit) {
-        b.overflow = true;
-        return 0;
-    }
-    b.data.append(p, bytes);
-    return bytes;
-}
-
-int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* cancel = static_cast<const std::atomic<bool>*>(user);
-    return cancel && cancel->load() ? 1 : 0;
-}
-
-struct Curl {
-    CURL* h = curl_easy_init();
-    ~Curl() {
-        if (h) curl_easy_cleanup(h);
-    }
-};
-
-bool ImapRequest(const InboxConfig& c, const std::string& url, const char* command, Buffer& out,
-                 const std::atomic<bool>* cancel, std::string& error) {
-    Curl curl;
-    if (!curl.h) {
-        error = "libcurl cannot start";
-        return false;
-    }
-    char message[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl.h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.h, CURLOPT_PROTOCOLS_STR, "imap,imaps");
-    if (command) curl_easy_setopt(curl.h, CURLOPT_CUSTOMREQUEST, command);
-    const bool tls = c.requireTls == 1 || (c.requireTls == -1 && !c.user.empty());
-    curl_easy_setopt(curl.h, CURLOPT_USE_SSL, tls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-    if (!c.user.empty()) {
-        curl_easy_setopt(curl.h, CURLOPT_USERNAME, c.user.c_str());
-        curl_easy_setopt(curl.h, CURLOPT_PASSWORD, c.password.c_str());
-    }
-    curl_easy_setopt(curl.h, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl.h, CURLOPT_WRITEDATA, &out);
-    curl_easy_setopt(curl.h, CURLOPT_CONNECTTIMEOUT, std::max(1L, std::min(c.timeoutSeconds, 60L)));
-    curl_easy_setopt(curl.h, CURLOPT_TIMEOUT, std::max(1L, c.timeoutSeconds));
-    curl_easy_setopt(curl.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.h, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl.h, CURLOPT_XFERINFOFUNCTION, CheckCancel);
-    curl_easy_setopt(curl.h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-    curl_easy_setopt(curl.h, CURLOPT_NOPROGRESS, 0L);
-    CURLcode rc = curl_easy_perform(curl.h);
-    if (rc != CURLE_OK) {
-        // libcurl's words name the server and the step, never the password.
-        error = Printable(message[0] ? message : curl_easy_strerror(rc));
-        return false;
-    }
-    return true;
-}
-
-// The UIDs of "* SEARCH 3 7 9" lines.
-std::vector<unsigned long> SearchedUids(const std::string& reply) {
-    std::vector<unsigned long> uids;
-    size_t at = 0;
-    while ((at = reply.find("* SEARCH", at)) != std::string::npos) {
-        at += 8;
-        size_t end = reply.find('\n', at);
-        std::string line = reply.substr(at, end == std::string::npos ? end : end - at);
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
-            size_t j = i;
-            while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
-            if (j > i && j - i < 11) uids.push_back(std::stoul(line.substr(i, j - i)));
-            i = j;
-        }
-    }
-    return uids;
-}
-
-bool SafeSearchWord(const std::string& s) {
-    if (s.empty() || s.size() > 254) return false;
-    for (unsigned char c : s)
-        if (c < 0x21 || c > 0x7e || c == '"' || c == '\\') return false;
-    return true;
-}
-
 // Fetching marked the mail seen; one that is not for the game is the player's to read.
-void LeaveUnread(const InboxConfig& c, const std::string& mailbox, unsigned long uid,
-                 const std::atomic<bool>* cancel) {
-    Buffer reply;
+void LeaveUnread(ImapConnection& imap, const std::string& mailbox, unsigned long uid) {
+    ImapReply reply;
     reply.limit = kSearchReplyMax;
     std::string why;
     const std::string command = "UID STORE " + std::to_string(uid) + " -FLAGS.SILENT (\\Seen)";
-    if (!ImapRequest(c, mailbox, command.c_str(), reply, cancel, why))
+    if (!imap.Request(mailbox, command.c_str(), reply, why))
         LogMessage("Inbox: mail %lu is left marked as read: %s\n", uid, why.c_str());
 }
 
@@ -212,33 +121,34 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
         error = "the scheduler address cannot be searched for";
         return -1;
     }
-    std::string mailbox = c.source;
-    while (!mailbox.empty() && mailbox.back() == '/') mailbox.pop_back();
-    // An address without a mailbox means the inbox: without one the server has none
-    // selected and refuses the search.
-    const size_t host = mailbox.find("://");
-    if (host != std::string::npos && mailbox.find('/', host + 3) == std::string::npos)
-        mailbox += "/INBOX";
-    Buffer search;
+    const std::string mailbox = ImapMailbox(c.source);
+    ImapLogin login;
+    login.user = c.user;
+    login.password = c.password;
+    login.requireTls = c.requireTls == 1 || (c.requireTls == -1 && !c.user.empty());
+    login.timeoutSeconds = c.timeoutSeconds;
+    ImapConnection imap(std::move(login), cancel);
+    ImapReply search;
     search.limit = kSearchReplyMax;
     const std::string command = "UID SEARCH UNSEEN FROM \"" + c.schedulerAddress + "\"";
-    if (!ImapRequest(c, mailbox, command.c_str(), search, cancel, error)) return -1;
+    if (!imap.Request(mailbox, command.c_str(), search, error)) return -1;
     std::vector<unsigned long> uids = SearchedUids(search.data);
     // Mails read and left last time are found again while unread: not fetched twice.
     if (memory)
         std::erase_if(uids, [&](unsigned long u) { return memory->leftUids.count(u) != 0; });
     if (uids.size() > kFetchBatch) uids.resize(kFetchBatch);
     auto leave = [&](unsigned long uid) {
-        LeaveUnread(c, mailbox, uid, cancel);
+        LeaveUnread(imap, mailbox, uid);
         if (memory && memory->leftUids.size() < kLeftUidsMax) memory->leftUids.insert(uid);
     };
     int kept = 0;
     for (unsigned long uid : uids) {
         if (cancel && cancel->load()) break;
-        Buffer mail;
+        ImapReply mail;
+        mail.limit = kMessageMax + 1;
         std::string why;
         const std::string fallback = "imap-" + std::to_string(uid);
-        if (!ImapRequest(c, mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, cancel, why)) {
+        if (!imap.Request(mailbox + "/;UID=" + std::to_string(uid), nullptr, mail, why)) {
             if (mail.overflow) {
                 LogMessage("Inbox: mail %lu is larger than a game mail; left alone\n", uid);
                 leave(uid);
@@ -257,35 +167,6 @@ int FetchImap(const InboxConfig& c, const std::atomic<bool>* cancel, std::string
 }
 
 }  // namespace
-
-bool IsImapSource(const std::string& source) {
-    const std::string l = ToLower(source);
-    return l.rfind("imap://", 0) == 0 || l.rfind("imaps://", 0) == 0;
-}
-
-bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error) {
-    const size_t schemeEnd = url.find("://");
-    if (!IsImapSource(url) || schemeEnd == std::string::npos) {
-        error = "Inbox is not an imap:// or imaps:// address";
-        return false;
-    }
-    std::string rest = url.substr(schemeEnd + 3);
-    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
-    size_t at = authority.rfind('@');
-    if (at != std::string::npos) {
-        if (authority.substr(0, at).find(':') != std::string::npos) {
-            error = "the IMAP address must not hold a password; use ImapPasswordFile";
-            return false;
-        }
-        authority = authority.substr(at + 1);
-    }
-    if (authority.empty()) {
-        error = "the IMAP address names no server";
-        return false;
-    }
-    shown = ToLower(url.substr(0, schemeEnd)) + "://" + authority;
-    return true;
-}
 
 int FetchInboxOnce(const InboxConfig& config, const std::atomic<bool>* cancel, std::string& error,
                    InboxMemory* memory) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "mail/mail_imap.h"
+
 namespace cv {
 
 struct InboxConfig {
@@ -30,12 +32,6 @@ struct InboxConfig {
     std::string schedulerAddress;
     std::string storeDir;  // ends in '/'
 };
-
-bool IsImapSource(const std::string& source);
-
-// The scheme and host of an IMAP address, for the log; false when it is none or it holds
-// a password.
-bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error);
 
 // What a fetcher remembers between fetches: the IMAP mails it read and left to the player
 // (given back their unread mark), which later searches still find.
