@@ -393,8 +393,8 @@ int Resend(Context& c, const std::string& id) {
 
 bool CheckAddress(const std::string& command, const std::string& address) {
     if (IsSafeMailAddress(address)) return true;
-    std::fprintf(stderr, "tiltmatch-herald: %s needs a mail address, not \"%s\"\n",
-                 command.c_str(), Printable(address).c_str());
+    std::fprintf(stderr, "tiltmatch-herald: %s needs a mail address, not \"%s\"\n", command.c_str(),
+                 Printable(address).c_str());
     return false;
 }
 
@@ -451,7 +451,7 @@ int RunHerald(const std::vector<std::string>& args) {
     }
     std::string command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-    static const char* kCommands[] = {"deliver", "maildir", "imap",   "flush",  "tick",
+    static const char* kCommands[] = {"deliver", "maildir", "imap",    "flush", "tick",
                                       "status",  "players", "matches", "show",  "resend",
                                       "stats",   "export",  "forget"};
     if (std::find_if(std::begin(kCommands), std::end(kCommands),

@@ -179,8 +179,7 @@ bool EndUnpairedOne(const HeraldSettings& s, Database& db, int64_t now) {
     if (challenger && !challenger->email.empty())
         Queue(db, s, "notice", reference, challenger->email,
               "Corvane Tiltmatch: no opponent was found for your challenge",
-              "Your challenge (game reference " + std::to_string(reference) + ") waited " +
-                  waited +
+              "Your challenge (game reference " + std::to_string(reference) + ") waited " + waited +
                   " for an opponent near your level, but no other knight asked for one; it "
                   "has ended unplayed and nothing was won or lost.\n\nSend a new challenge "
                   "whenever you like, or challenge a knight by his alias or address.\n",

@@ -42,7 +42,8 @@ std::optional<Options> ParseOptions(const HeraldSettings& s, const std::vector<s
             char* end = nullptr;
             const long v = std::strtol(args[++i].c_str(), &end, 10);
             if (!end || *end != 0 || v < 1 || v > kLongestPoll) {
-                error = "--poll needs a number of seconds from 1 to " + std::to_string(kLongestPoll);
+                error =
+                    "--poll needs a number of seconds from 1 to " + std::to_string(kLongestPoll);
                 return std::nullopt;
             }
             o.pollSeconds = v;
@@ -128,9 +129,10 @@ PassResult Pass(ImapConnection& imap, const std::string& mailbox, const ImapInta
         std::string why;
         const std::string store = "UID STORE " + n + " +FLAGS.SILENT (\\Deleted)";
         if (!imap.Request(mailbox, store.c_str(), reply, why)) {
-            HeraldLog("imap: mail %s taken but not marked deleted (it comes again and is "
-                      "known): %s",
-                      n.c_str(), why.c_str());
+            HeraldLog(
+                "imap: mail %s taken but not marked deleted (it comes again and is "
+                "known): %s",
+                n.c_str(), why.c_str());
             continue;
         }
         marked += (marked.empty() ? "" : ",") + n;
@@ -242,8 +244,7 @@ int RunImapIntake(const HeraldSettings& settings, const std::vector<std::string>
             retry = retry == 0 ? kFirstRetry : std::min(retry * 2, kLongestRetry);
             if (!polling) {
                 HeraldLog("imap: %s: %s", shown.c_str(), r.error.c_str());
-                std::fprintf(stderr, "tiltmatch-herald: %s: %s\n", shown.c_str(),
-                             r.error.c_str());
+                std::fprintf(stderr, "tiltmatch-herald: %s: %s\n", shown.c_str(), r.error.c_str());
                 status = r.loginDenied ? kExitNoPermission : kExitTempFail;
                 break;
             }

@@ -247,15 +247,15 @@ Forgotten ForgetOnce(const HeraldSettings& settings, Database& db, const std::st
     // carries the result the opponent's game counts.
     f.mailsRemoved += run("DELETE FROM outgoing WHERE recipient = ?", addr);
     if (p)
-        f.mailsRemoved += run(
-            "DELETE FROM outgoing WHERE (kind = 'parleygram' AND subject = ?) OR (kind = "
-            "'invitation' AND subject = ?)",
-            std::string_view("Parleygram Message from " + alias),
-            std::string_view(alias + " invites you to Corvane Tiltmatch!"));
-    f.mailsRemoved += run(
-        "DELETE FROM outgoing WHERE sent_at IS NOT NULL AND reference <> 0 AND reference IN "
-        "(SELECT reference FROM matches WHERE challenger = ? OR opponent_email = ?)",
-        id, addr);
+        f.mailsRemoved +=
+            run("DELETE FROM outgoing WHERE (kind = 'parleygram' AND subject = ?) OR (kind = "
+                "'invitation' AND subject = ?)",
+                std::string_view("Parleygram Message from " + alias),
+                std::string_view(alias + " invites you to Corvane Tiltmatch!"));
+    f.mailsRemoved +=
+        run("DELETE FROM outgoing WHERE sent_at IS NOT NULL AND reference <> 0 AND reference IN "
+            "(SELECT reference FROM matches WHERE challenger = ? OR opponent_email = ?)",
+            id, addr);
     run("UPDATE outgoing SET subject = REPLACE(subject, ?, ?), body = REPLACE(body, ?, ?) "
         "WHERE sent_at IS NULL AND reference <> 0 AND reference IN (SELECT reference FROM "
         "matches WHERE challenger = ? OR opponent_email = ?)",
@@ -280,17 +280,16 @@ Forgotten ForgetOnce(const HeraldSettings& settings, Database& db, const std::st
     }
 
     // The matches stay for his opponents, without his moves.
-    f.matchesKept = run(
-        "UPDATE matches SET challenge_turn = ?, response_turn = NULL, result = NULL WHERE "
-        "challenger = ? OR opponent_email = ?",
-        std::span<const uint8_t>(), id, addr);
+    f.matchesKept =
+        run("UPDATE matches SET challenge_turn = ?, response_turn = NULL, result = NULL WHERE "
+            "challenger = ? OR opponent_email = ?",
+            std::span<const uint8_t>(), id, addr);
     f.matchesKept -= f.challengesWithdrawn;
     run("UPDATE matches SET opponent_email = ? WHERE opponent_email = ?", pseudo, addr);
 
     // What he sent: its kind and the keys that know a copy again, no more.
-    f.messagesAnonymised =
-        run("UPDATE messages SET sender = ?, outcome = ? WHERE sender = ?", pseudo,
-            std::string_view(kEndedForgotten), addr);
+    f.messagesAnonymised = run("UPDATE messages SET sender = ?, outcome = ? WHERE sender = ?",
+                               pseudo, std::string_view(kEndedForgotten), addr);
     run("UPDATE messages SET outcome = REPLACE(outcome, ?, ?) WHERE outcome LIKE ? ESCAPE '\\'",
         addr, pseudo, std::string_view(Containing(address)));
     if (p)
@@ -298,9 +297,9 @@ Forgotten ForgetOnce(const HeraldSettings& settings, Database& db, const std::st
             std::string_view("relayed a Parleygram to " + newAlias),
             std::string_view("relayed a Parleygram to " + alias));
 
-    const int invitations = run("UPDATE invitations SET sender = ? WHERE sender = ?", pseudo,
-                                addr) +
-                            run("DELETE FROM invitations WHERE recipient = ?", addr);
+    const int invitations =
+        run("UPDATE invitations SET sender = ? WHERE sender = ?", pseudo, addr) +
+        run("DELETE FROM invitations WHERE recipient = ?", addr);
     if (p)
         run("UPDATE players SET email = ?, alias = ?, country = 0, age_group = 0, gender = 0 "
             "WHERE id = ?",

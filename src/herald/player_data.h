@@ -25,7 +25,7 @@ namespace cv::herald {
 std::optional<std::string> ExportAddress(Database& db, const std::string& address, int64_t now);
 
 struct Forgotten {
-    bool known = false;  // anything was kept about the address at all
+    bool known = false;     // anything was kept about the address at all
     std::string pseudonym;  // the address that stands in for it now
     int matchesKept = 0;    // matches kept (anonymised) for their opponents
     int challengesWithdrawn = 0;

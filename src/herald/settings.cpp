@@ -99,7 +99,8 @@ bool ReadPrivateFile(const std::string& path, const char* what, std::string& sec
     }
     if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
         ::close(fd);
-        error = file + " can be read by other users; make it readable by its owner only (chmod 600)";
+        error =
+            file + " can be read by other users; make it readable by its owner only (chmod 600)";
         return false;
     }
     std::string s(kSecretMax + 1, '\0');

@@ -58,8 +58,8 @@ HeraldStats ReadStats(Database& db, int64_t now, int days) {
                 "SELECT id, created_at, attempts, kind, recipient, COALESCE(last_error, '') FROM "
                 "outgoing WHERE sent_at IS NULL ORDER BY created_at, id LIMIT 1");
     if (o.Step())
-        s.oldestUnsent = HeraldStats::Oldest{o.Int(0),     o.Int(1),     static_cast<int>(o.Int(2)),
-                                             o.Text(3),    o.Text(4),    o.Text(5)};
+        s.oldestUnsent = HeraldStats::Oldest{o.Int(0),  o.Int(1),  static_cast<int>(o.Int(2)),
+                                             o.Text(3), o.Text(4), o.Text(5)};
     return s;
 }
 

@@ -22,8 +22,8 @@ struct HeraldStats {
         int64_t decided = 0;
     };
     std::vector<Day> days;
-    int64_t queued = 0;         // outgoing mail not sent yet
-    int64_t queuedFailed = 0;   // of those, tried and failed at least once
+    int64_t queued = 0;        // outgoing mail not sent yet
+    int64_t queuedFailed = 0;  // of those, tried and failed at least once
     struct Oldest {
         int64_t id = 0, createdAt = 0;
         int attempts = 0;

@@ -114,8 +114,7 @@ bool ImapConnection::Request(const std::string& url, const char* command, ImapRe
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
-                     std::max(1L, std::min(login_.timeoutSeconds, 60L)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, std::max(1L, std::min(login_.timeoutSeconds, 60L)));
     curl_easy_setopt(h, CURLOPT_TIMEOUT, std::max(1L, login_.timeoutSeconds));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);

@@ -548,3 +548,79 @@ TEST(Herald, UnusableDeadlineSettingsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using heraldtest::Herald;
+
+std::vector<Herald::Sent> WithSubject(const std::vector<Herald::Sent>& mails,
+                                      const std::string& subject) {
+    std::vector<Herald::Sent> out;
+    for (const auto& m : mails)
+        if (m.subject == subject) out.push_back(m);
+    return out;
+}
+
+void Clock(int64_t t) {
+    ::setenv("TILTMATCH_HERALD_CLOCK", std::to_string(t).c_str(), 1);
+}
+
+std::string FindMe(const Knight& k, const std::string& id, int salt = 1) {
+    return Mail(k.email, id, {{"challenge.cvdft", TurnFile(k, Moves(salt), 0, k.email, "")}});
+}
+
+constexpr const char* kNoOpponent = "Corvane Tiltmatch: no opponent was found for your challenge";
+constexpr const char* kWaiting = "Corvane Tiltmatch: waiting for an opponent";
+
+}  // namespace
+
+// A "Find Me An Opponent" nobody was paired with ends after its own delay, its challenger
+// told once and never early; one paired in time is never ended, and an ended one pairs
+// with nobody later.
+TEST(Herald, AnUnpairedFindMeAnOpponentEndsOnceAfterItsDelay) {
+    constexpr int64_t kStart = 1800000000, kDay = 24 * 3600;
+    struct Case {
+        const char* name;
+        const char* settings;
+        int64_t delay;
+    } cases[] = {
+        {"default", "", 3 * kDay},
+        {"set", "FindOpponentExpireAfter = 7200\n", 7200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Herald h(std::string("unpaired_") + c.name, c.settings);
+        const Knight anna = MakeKnight("anna@north.test", "Anna");
+        const Knight bert = MakeKnight("bert@south.test", "Bert");
+        const Knight cara = MakeKnight("cara@east.test", "Cara");
+        const Knight dirk = MakeKnight("dirk@west.test", "Dirk");
+        // Anna and Cara meet at once: neither is ended. Dirk asks next and waits.
+        Clock(kStart);
+        ASSERT_EQ(h.Deliver(FindMe(anna, "a1@north.test")), 0);
+        Clock(kStart + 10);
+        ASSERT_EQ(h.Deliver(FindMe(cara, "c1@east.test")), 0);
+        ASSERT_EQ(h.OutboxTo(anna.email).size(), 2u) << "Cara's challenge goes to Anna";
+        Clock(kStart + 20);
+        ASSERT_EQ(h.Deliver(FindMe(dirk, "d1@west.test")), 0);
+        for (const auto& [at, toDirk] :
+             {std::pair{c.delay + 19, 0u}, std::pair{c.delay + 20, 1u},
+              std::pair{c.delay + 20, 1u}, std::pair{40 * kDay, 1u}}) {
+            SCOPED_TRACE(at);
+            Clock(kStart + at);
+            ASSERT_EQ(h.Run({"tick"}), 0);
+            const auto ended = WithSubject(h.OutboxTo(dirk.email), kNoOpponent);
+            ASSERT_EQ(ended.size(), toDirk);
+            if (!ended.empty()) {
+                EXPECT_NE(ended[0].mail.firstLine.find("waited"), std::string::npos)
+                    << ended[0].mail.firstLine;
+            }
+            for (const Knight* k : {&anna, &cara})
+                EXPECT_TRUE(WithSubject(h.OutboxTo(k->email), kNoOpponent).empty());
+        }
+        // A knight asking later waits himself: an ended challenge is nobody's to meet.
+        ASSERT_EQ(h.Deliver(FindMe(bert, "b1@south.test")), 0);
+        EXPECT_EQ(WithSubject(h.OutboxTo(bert.email), kWaiting).size(), 1u);
+        EXPECT_EQ(h.OutboxTo(dirk.email).size(), 2u);
+    }
+    ::unsetenv("TILTMATCH_HERALD_CLOCK");
+}
