@@ -71,7 +71,7 @@ std::string FormatStats(const HeraldStats& s, int64_t now) {
     out += "Matches decided per day (UTC):\n";
     for (const auto& d : s.days)
         out += "  " + Date(d.start, "%Y-%m-%d") + "  " + std::to_string(d.decided) + "\n";
-    out += "Outgoing queue:   " + std::to_string(s.queued) + " mails waiting (" +
+    out += "Outgoing queue:   " + std::to_string(s.queued) + " waiting to be sent (" +
            std::to_string(s.queuedFailed) + " failed before)\n";
     if (!s.oldestUnsent) {
         out += "Oldest unsent:    none\n";

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "cvutil/cvu_json.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
 
@@ -47,6 +48,32 @@ TEST(Text, Latin1ToUtf8) {
     EXPECT_EQ(Latin1ToUtf8("abc"), "abc");
     EXPECT_EQ(Latin1ToUtf8("Caf\xE9 \xFF"), "Caf\xC3\xA9 \xC3\xBF");
     EXPECT_EQ(Latin1ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+// Whatever bytes a text holds, the JSON is valid UTF-8 and reads back as the text (bytes
+// that are no UTF-8 as Latin-1).
+TEST(Json, StringsAreEscapedAndAlwaysValidUtf8) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"a \"quote\" and \\ back", "\"a \\\"quote\\\" and \\\\ back\""},
+        {"line\nbreak\ttab\r", "\"line\\nbreak\\ttab\\r\""},
+        {std::string("nul\0\x01\x1f\x7f", 7), "\"nul\\u0000\\u0001\\u001f\\u007f\""},
+        {"caf\xC3\xA9 \xF0\x9F\x90\xB4", "\"caf\xC3\xA9 \xF0\x9F\x90\xB4\""},  // kept
+        {"caf\xE9", "\"caf\xC3\xA9\""},                                        // Latin-1
+        {"\xC0\xAF \xED\xA0\x80 \xC3", "\"\xC3\x80\xC2\xAF \xC3\xAD\xC2\xA0\xC2\x80 \xC3\x83\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JsonQuoted(c.in), c.out) << c.in;
+}
+
+TEST(Json, NestedValuesAreSeparatedAndIndented) {
+    JsonWriter j;
+    j.BeginObject().Key("n").Number(-3).Key("list").BeginArray().String("x").Null().Bool(true);
+    j.BeginObject().EndObject().EndArray().Key("empty").BeginArray().EndArray().EndObject();
+    EXPECT_EQ(j.Text(),
+              "{\n  \"n\": -3,\n  \"list\": [\n    \"x\",\n    null,\n    true,\n    {}\n  ],\n"
+              "  \"empty\": []\n}\n");
 }
 
 TEST(Paths, AdvertFileNameLowersOnlyTheFileName) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "cvdf/chunkfile.h"
@@ -9,6 +10,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_test_util.h"
+#include "osutil/osutil.h"
 #include "support/run_game.h"
 
 namespace {
@@ -602,9 +604,8 @@ TEST(Herald, AnUnpairedFindMeAnOpponentEndsOnceAfterItsDelay) {
         ASSERT_EQ(h.OutboxTo(anna.email).size(), 2u) << "Cara's challenge goes to Anna";
         Clock(kStart + 20);
         ASSERT_EQ(h.Deliver(FindMe(dirk, "d1@west.test")), 0);
-        for (const auto& [at, toDirk] :
-             {std::pair{c.delay + 19, 0u}, std::pair{c.delay + 20, 1u},
-              std::pair{c.delay + 20, 1u}, std::pair{40 * kDay, 1u}}) {
+        for (const auto& [at, toDirk] : {std::pair{c.delay + 19, 0u}, std::pair{c.delay + 20, 1u},
+                                         std::pair{c.delay + 20, 1u}, std::pair{40 * kDay, 1u}}) {
             SCOPED_TRACE(at);
             Clock(kStart + at);
             ASSERT_EQ(h.Run({"tick"}), 0);
@@ -622,5 +623,155 @@ TEST(Herald, AnUnpairedFindMeAnOpponentEndsOnceAfterItsDelay) {
         EXPECT_EQ(WithSubject(h.OutboxTo(bert.email), kWaiting).size(), 1u);
         EXPECT_EQ(h.OutboxTo(dirk.email).size(), 2u);
     }
+    ::unsetenv("TILTMATCH_HERALD_CLOCK");
+}
+
+namespace {
+
+// Facts a parser reads from an export: valid JSON or the parser says why.
+std::string ReadExport(const std::string& json, const std::string& dir) {
+    const std::string path = dir + "export.json", script = dir + "read_export.py";
+    cvtest::WriteFile(path, json);
+    cvtest::WriteFile(script,
+                      "import json, sys\n"
+                      "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                      "p = d['player']\n"
+                      "print('alias', p and p['alias'])\n"
+                      "print('played', p and p['matches_played'])\n"
+                      "print('matches', ' '.join(sorted(m['role'] + ':' + m['state'] + ':' + "
+                      "(m.get('outcome') or '-') for m in d['matches'])))\n"
+                      "print('opponents', ' '.join(sorted(m['opponent'] for m in d['matches'])))\n"
+                      "print('received', len(d['messages_received']))\n"
+                      "print('chat', json.dumps([m['body'] for m in d['mail_to_you'] "
+                      "if m['kind'] == 'parleygram']))\n"
+                      "print('nomail', d['no_mail_since'] is not None)\n");
+    std::string out;
+    const int rc = cv::os::RunProgram({"python3", script, path}, nullptr, &out);
+    return rc == 0 ? out : "python3 failed: " + out;
+}
+
+std::string Line(const std::string& text, const std::string& key) {
+    const size_t at = text.find("\n" + key + " ") != std::string::npos
+                          ? text.find("\n" + key + " ") + 1
+                          : (text.rfind(key + " ", 0) == 0 ? 0 : std::string::npos);
+    if (at == std::string::npos) return "(no " + key + ")";
+    return text.substr(at + key.size() + 1, text.find('\n', at) - at - key.size() - 1);
+}
+
+}  // namespace
+
+// The operator's figures; one player's data exported as JSON and then forgotten, his
+// opponent's history whole and his address on the no-mail list still.
+TEST(Herald, StatsExportAndForgetOfOnePlayer) {
+    constexpr int64_t kStart = 1800000000;  // 2027-01-15 08:00 UTC
+    Clock(kStart);
+    Herald h("player_data");
+    const Knight anna = MakeKnight("anna@north.test", "Anna");
+    const Knight bert = MakeKnight("bert@south.test", "Bert");
+    // Anna challenges Bert, Bert answers: one match decided. Bert challenges Anna: open.
+    ASSERT_EQ(
+        h.Deliver(Mail(anna.email, "c1@north.test",
+                       {{"challenge.cvdft", TurnFile(anna, Moves(1), 0, anna.email, bert.email)}})),
+        0);
+    ASSERT_EQ(h.OutboxTo(bert.email).size(), 1u);
+    const int32_t decided = ReferenceOf(FileOf(h.OutboxTo(bert.email)[0]));
+    ASSERT_EQ(h.Deliver(Mail(bert.email, "r1@south.test",
+                             {{"challenge.cvdft", TurnFile(bert, Moves(2, cv::kGameResponse),
+                                                           decided, anna.email, bert.email)}})),
+              0);
+    ASSERT_EQ(
+        h.Deliver(Mail(bert.email, "c2@south.test",
+                       {{"challenge.cvdft", TurnFile(bert, Moves(3), 0, bert.email, anna.email)}})),
+        0);
+    // A Parleygram whose words need escaping: quotes and a backslash.
+    const std::string words = "He said \"ride!\" then \\ left";
+    ASSERT_EQ(h.Deliver(Mail(bert.email, "p1@south.test",
+                             {{"challenge.cvdft", ChatFile(bert, "Anna", words)}})),
+              0);
+    // Anna also asks for no mail from strangers' invitations.
+    ASSERT_EQ(h.Deliver(Mail(anna.email, "s1@north.test", {}, "", "stop\n")), 0);
+
+    std::string stats;
+    ASSERT_EQ(h.Run({"stats"}, "", &stats), 0);
+    EXPECT_NE(stats.find("Players:          2\n"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("1 waiting for an answer, 0 waiting for an opponent"), std::string::npos)
+        << stats;
+    // Seven days, today last with its one match.
+    EXPECT_NE(stats.find("  2027-01-09  0\n"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("  2027-01-15  1\nOutgoing"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("Oldest unsent:    none"), std::string::npos) << stats;
+    // A transport that cannot start keeps mail queued: the oldest is shown.
+    std::filesystem::remove_all(h.outbox);
+    cvtest::WriteFile(h.outbox.substr(0, h.outbox.size() - 1), "not a folder");
+    Clock(kStart + 60);
+    ASSERT_EQ(h.Deliver(Mail(anna.email, "p2@north.test",
+                             {{"challenge.cvdft", ChatFile(anna, "Bert", "Soon!")}})),
+              0);
+    Clock(kStart + 7260);
+    ASSERT_EQ(h.Run({"stats"}, "", &stats), 0);
+    EXPECT_NE(stats.find("Outgoing queue:   2 waiting to be sent"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("parleygram to bert@south.test, queued 2027-01-15 08:01 UTC (2 h ago)"),
+              std::string::npos)
+        << stats;
+    std::filesystem::remove(h.outbox.substr(0, h.outbox.size() - 1));
+    ASSERT_EQ(h.Run({"flush"}), 0);
+
+    std::string json;
+    ASSERT_EQ(h.Run({"export", "Anna@North.test"}, "", &json), 0);
+    std::string facts = ReadExport(json, h.dir);
+    EXPECT_EQ(Line(facts, "alias"), "Anna") << facts;
+    EXPECT_EQ(Line(facts, "played"), "1");
+    const std::string matches = Line(facts, "matches");
+    EXPECT_TRUE(matches == "challenger:decided:lost opponent:open:-" ||
+                matches == "challenger:decided:won opponent:open:-" ||
+                matches == "challenger:decided:drawn opponent:open:-")
+        << matches;
+    EXPECT_EQ(Line(facts, "opponents"), "Bert Bert");
+    EXPECT_EQ(Line(facts, "received"), "3");  // her challenge, her stop, her Parleygram
+    EXPECT_EQ(Line(facts, "chat"),
+              "[\"Bert sends you a Parleygram:\\n\\nHe said \\\"ride!\\\" then \\\\ left\\n\\nTo "
+              "answer, send a Parleygram to Bert from Corvane Tiltmatch.\\n\"]");
+    EXPECT_EQ(Line(facts, "nomail"), "True");
+
+    std::string said;
+    ASSERT_EQ(h.Run({"forget", "anna@north.test"}, "", &said), 0) << said;
+    EXPECT_NE(said.find("forgotten-"), std::string::npos) << said;
+    ASSERT_EQ(h.Run({"flush"}), 0);
+    // Of Anna, nothing but the no-mail wish is left.
+    ASSERT_EQ(h.Run({"export", "anna@north.test"}, "", &json), 0);
+    facts = ReadExport(json, h.dir);
+    EXPECT_EQ(Line(facts, "alias"), "None") << facts;
+    EXPECT_EQ(Line(facts, "matches"), "");
+    EXPECT_EQ(Line(facts, "received"), "0");
+    EXPECT_EQ(Line(facts, "nomail"), "True");
+    std::string listed;
+    h.Run({"players"}, "", &listed);
+    EXPECT_EQ(listed.find("anna"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("Anna"), std::string::npos) << listed;
+    // Bert keeps his match against the forgotten knight; his open challenge to her ended,
+    // and he was told.
+    ASSERT_EQ(h.Run({"export", "bert@south.test"}, "", &json), 0);
+    facts = ReadExport(json, h.dir);
+    EXPECT_EQ(Line(facts, "played"), "1") << facts;
+    EXPECT_NE(Line(facts, "matches").find("opponent:decided:"), std::string::npos) << facts;
+    EXPECT_NE(Line(facts, "matches").find("challenger:withdrawn:-"), std::string::npos) << facts;
+    EXPECT_EQ(Line(facts, "opponents"), "Forgotten #1 Forgotten #1") << facts;
+    EXPECT_EQ(WithSubject(h.OutboxTo(bert.email), "Corvane Tiltmatch: your challenge was withdrawn")
+                  .size(),
+              1u);
+    std::string shown;
+    ASSERT_EQ(h.Run({"show", std::to_string(decided)}, "", &shown), 0);
+    EXPECT_NE(shown.find("Forgotten #1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("decided"), std::string::npos) << shown;
+    // A copy of one of her old mails, delivered again, is still known and does nothing.
+    const size_t before = h.Outbox().size();
+    ASSERT_EQ(
+        h.Deliver(Mail(anna.email, "c1@north.test",
+                       {{"challenge.cvdft", TurnFile(anna, Moves(1), 0, anna.email, bert.email)}})),
+        0);
+    EXPECT_EQ(h.Outbox().size(), before);
+    // Nothing is known of an address never seen, and a bad one is refused.
+    EXPECT_EQ(h.Run({"forget", "nobody@nowhere.test"}), 1);
+    EXPECT_EQ(h.Run({"export", "not an address"}), 64);
     ::unsetenv("TILTMATCH_HERALD_CLOCK");
 }
