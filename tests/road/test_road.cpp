@@ -172,19 +172,29 @@ TEST(Road, AChallengeByEmailReachesTheSchedulerWithTheTurnChosenOnTheScreens) {
 
 // --- two players and the herald ---
 
+// How the herald's mail reaches it: its Maildir read directly, as a mail host's fetcher
+// would leave it, or the same Maildir served by a private IMAP server and read over
+// `tiltmatch-herald imap`.
+enum class Intake { Maildir, Imap };
+
 struct Herald {
     std::string dir, config;
-    Herald(const std::string& folder, const std::string& url) : dir(folder) {
+    std::string imapUrl;  // set: each pass reads this mailbox
+    Herald(const std::string& folder, const std::string& url, const std::string& extra = "")
+        : dir(folder) {
         config = dir + "herald.ini";
         cvtest::WriteFile(config, std::string("[herald]\nAddress = ") + heraldtest::kHeraldAddress +
-                                      "\nStateDir = " + dir +
-                                      "state\n[mail]\nTransport = smtp\n"
+                                      "\nStateDir = " + dir + "state\n" + extra +
+                                      "[mail]\nTransport = smtp\n"
                                       "SmtpUrl = " +
                                       url + "\n");
     }
-    // One pass over the herald's Maildir, as a mail host's fetcher would run it.
+    // One pass over the herald's mail.
     int Pass(const std::string& maildir) const {
         std::string out;
+        if (!imapUrl.empty())
+            return cv::os::RunProgram({CV_HERALD_EXE, "--config", config, "imap", imapUrl}, nullptr,
+                                      &out);
         return cv::os::RunProgram({CV_HERALD_EXE, "--config", config, "maildir", maildir}, nullptr,
                                   &out);
     }
@@ -210,12 +220,36 @@ std::string Save(const std::string& dir, const std::string& name, cv::ChunkFile&
     return path;
 }
 
-TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
-    const std::string mailhost = cvtest::TempDir("road_mailhost");
-    mailtest::SmtpServer server;
-    ASSERT_TRUE(server.Start(mailhost, true));
-    const Herald herald(cvtest::TempDir("road_herald"), server.Url());
+constexpr const char* kImapPassword = "lances at dawn";
+
+void MeetThroughTheHerald(Intake intake) {
+    const bool imap = intake == Intake::Imap;
+    // Run as root, the IMAP server's own users must reach the herald's Maildir and read
+    // what the SMTP server writes into it.
+    const std::string mailhost =
+        imap ? cvtest::MemoryTempDir("road_imap_mailhost") : cvtest::TempDir("road_mailhost");
     const std::string heraldBox = mailhost + heraldtest::kHeraldAddress + "/";
+    const mode_t umask = ::umask(022);
+    mailtest::SmtpServer server;
+    const bool started = server.Start(mailhost, true);
+    ::umask(umask);
+    ASSERT_TRUE(started);
+    cvtest::ImapServer imapServer;
+    const std::string heraldDir = cvtest::TempDir(imap ? "road_imap_herald" : "road_herald");
+    std::string extra;
+    if (imap) {
+        for (const char* sub : {"new", "cur", "tmp"})
+            std::filesystem::create_directories(heraldBox + sub);
+        std::string why;
+        ASSERT_TRUE(imapServer.Start(cvtest::MemoryTempDir("road_imap") + "dovecot/", heraldBox,
+                                     "herald", kImapPassword, why))
+            << why;
+        cvtest::WriteFile(heraldDir + "imap.pass", std::string(kImapPassword) + "\n");
+        ::chmod((heraldDir + "imap.pass").c_str(), 0600);
+        extra = "ImapUser = herald\nImapPasswordFile = " + heraldDir + "imap.pass\n";
+    }
+    Herald herald(heraldDir, server.Url(), extra);
+    if (imap) herald.imapUrl = imapServer.Url() + "/INBOX";
     const std::string boxA = mailhost + kAnna + "/", boxB = mailhost + kBert + "/";
     const std::string dirA = cvtest::TempDir("road_anna"), dirB = cvtest::TempDir("road_bert");
     const std::string settings = MailPlay(server.Url(), heraldtest::kHeraldAddress);
@@ -286,6 +320,29 @@ TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
     EXPECT_EQ(got.subject, "Parleygram Message from Bert");
     EXPECT_EQ(got.firstLine, "Bert sends you a Parleygram:");
     server.Stop();
+    if (imap) {
+        imapServer.Stop();
+        // Each mail was taken and then expunged; the password was never written down.
+        EXPECT_TRUE(MaildirMail(heraldBox).empty());
+        EXPECT_TRUE(mailtest::ListFolder(heraldBox + "cur/").empty());
+        const std::string log = cvtest::ReadFile(heraldDir + "state/herald.log");
+        EXPECT_NE(log.find("imap: 1 mail(s) taken from imap://127.0.0.1:"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("lances"), std::string::npos) << log;
+    }
+}
+
+TEST(Road, TwoPlayersMeetThroughTheHeraldAndSeeOneMatch) {
+    MeetThroughTheHerald(Intake::Maildir);
+}
+
+// The same road with the herald reading its mailbox over IMAP.
+TEST(Road, TwoPlayersMeetThroughAHeraldReadingItsMailOverImap) {
+    if (!cvtest::ImapServer::Installed())
+        GTEST_SKIP() << cvtest::ImapServer::kProgram
+                     << " is not installed (Debian package dovecot-imapd); the herald's IMAP "
+                        "intake is not tested";
+    MeetThroughTheHerald(Intake::Imap);
 }
 
 // The one move of a player's ledger, as the game keeps it.
