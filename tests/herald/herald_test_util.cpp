@@ -238,6 +238,13 @@ int Herald::DeliverKilledAfter(const std::string& mail, long delayMicros) const 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+int Herald::Start(const std::vector<std::string>& args) const {
+    cvtest::WriteFile(dir + "started.in", "");
+    std::vector<std::string> argv = {CV_HERALD_EXE, "--config", config};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, dir + "started.in", dir + "started.out");
+}
+
 std::vector<Herald::Sent> Herald::Outbox() const {
     static const bool mime = (cv::StartMime(), true);
     (void)mime;

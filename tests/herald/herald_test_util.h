@@ -61,6 +61,8 @@ public:
     // Starts a delivery and kills it with SIGKILL after delayMicros; returns the status
     // or -9 when it was killed.
     int DeliverKilledAfter(const std::string& mail, long delayMicros) const;
+    // Starts tiltmatch-herald with args and returns at once: its process id, or -1.
+    int Start(const std::vector<std::string>& args) const;
 
     struct Sent {
         std::string file, to, subject;
