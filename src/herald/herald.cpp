@@ -715,7 +715,14 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
     const auto started = std::chrono::steady_clock::now();
     IncomingMail mail = ReadIncomingMail(message, totalSize);
     if (!mail.isMail) {
-        HeraldLog("not a mail (%zu bytes); refused", totalSize);
+        // The same fields as every other message's line, for the scripts that read them.
+        HeraldLog(
+            "message id=<> sender=<> kind=notmail outcome=\"refused: not a mail (%zu "
+            "bytes)\" ms=%lld",
+            totalSize,
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - started)
+                                       .count()));
         return Taken::NotMail;
     }
     std::string digest;

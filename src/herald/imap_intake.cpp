@@ -112,6 +112,8 @@ PassResult Pass(ImapConnection& imap, const std::string& mailbox, const ImapInta
             r.error = "mail " + n + " cannot be fetched: " + r.error;
             break;
         }
+        // Gone meanwhile (another reader expunged it): nothing to take.
+        if (mail.total == 0) continue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(mail.data.data());
         try {
             in.herald.HandleMail(std::span<const uint8_t>(bytes, mail.data.size()), mail.total,

@@ -770,6 +770,19 @@ TEST(Herald, StatsExportAndForgetOfOnePlayer) {
                        {{"challenge.cvdft", TurnFile(anna, Moves(1), 0, anna.email, bert.email)}})),
         0);
     EXPECT_EQ(h.Outbox().size(), before);
+    // One line per message in the log, in fields: id, sender, kind, outcome, milliseconds.
+    EXPECT_EQ(h.Deliver("\x01\x02 no mail at all"), 65);
+    const std::string log = cvtest::ReadFile(h.dir + "state/herald.log");
+    for (const char* line :
+         {"message id=<c1@north.test> sender=<anna@north.test> kind=challenge outcome=\"relayed "
+          "match ",
+          "message id=<p1@south.test> sender=<bert@south.test> kind=chat outcome=\"relayed a "
+          "Parleygram to Anna\" ms=",
+          "message id=<s1@north.test> sender=<anna@north.test> kind=stop outcome=",
+          "message id=<c1@north.test> sender=<anna@north.test> kind=duplicate outcome=\"ignored: "
+          "a duplicate",
+          "message id=<> sender=<> kind=notmail outcome=\"refused: not a mail ("})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // Nothing is known of an address never seen, and a bad one is refused.
     EXPECT_EQ(h.Run({"forget", "nobody@nowhere.test"}), 1);
     EXPECT_EQ(h.Run({"export", "not an address"}), 64);
