@@ -188,7 +188,9 @@ int RunImapIntake(const HeraldSettings& settings, const std::vector<std::string>
         return kExitUsage;
     }
     ImapLogin login;
-    login.user = o->user;
+    // The password goes with whichever login is named, on the command line, in the
+    // settings or in the address.
+    login.user = o->user.empty() ? ImapUrlUser(o->url) : o->user;
     // Without TLS the password and every player's mail would cross the network in clear:
     // only this machine's own server may be spoken to so.
     const bool local = IsLocalHost(ImapHost(o->url));

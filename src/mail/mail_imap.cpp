@@ -78,6 +78,18 @@ std::string ImapHost(const std::string& url) {
     return authority.substr(0, authority.find(':'));
 }
 
+std::string ImapUrlUser(const std::string& url) {
+    const std::string authority = Authority(url);
+    const size_t at = authority.rfind('@');
+    if (at == std::string::npos) return std::string();
+    // As libcurl reads it: percent-escapes decoded (user%40example.org).
+    int length = 0;
+    char* user = curl_easy_unescape(nullptr, authority.c_str(), static_cast<int>(at), &length);
+    std::string out = user ? std::string(user, static_cast<size_t>(length)) : std::string();
+    curl_free(user);
+    return out;
+}
+
 std::string ImapMailbox(const std::string& url) {
     std::string mailbox = url;
     while (!mailbox.empty() && mailbox.back() == '/') mailbox.pop_back();

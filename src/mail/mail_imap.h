@@ -18,6 +18,8 @@ bool CheckImapUrl(const std::string& url, std::string& shown, std::string& error
 
 // The server's host name as the address gives it (without user, port or brackets).
 std::string ImapHost(const std::string& url);
+// The login the address names (imap://user@host/, escapes decoded), or empty.
+std::string ImapUrlUser(const std::string& url);
 
 // The address of the mailbox a source names: without a mailbox, the inbox (a server
 // has none selected otherwise and refuses every command on mail).

@@ -128,8 +128,10 @@ TEST(HeraldImap, APollerWaitsOutTheServerAndTakesWhatCameMeanwhile) {
     Mailbox box;
     std::string why;
     ASSERT_TRUE(box.Start(why)) << why;
-    Herald h("imap_poll", box.Settings());
-    const int pid = h.Start({"imap", box.Url(), "--poll", "1"});
+    // The login named in the address this time.
+    Herald h("imap_poll", "ImapPasswordFile = " + box.passwordFile + "\n");
+    const std::string url = "imap://herald@127.0.0.1:" + std::to_string(box.server.Port()) + "/";
+    const int pid = h.Start({"imap", url, "--poll", "1"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitFor([&] { return Log(h).find("every 1 s") != std::string::npos; })) << Log(h);
     const int port = box.server.Port();
