@@ -6,6 +6,7 @@
 
 #include "cvutil/cvu_json.h"
 #include "cvutil/cvu_text.h"
+#include "herald/house.h"
 #include "herald/log.h"
 #include "herald/mailbag.h"
 #include "herald/roster.h"
@@ -130,7 +131,10 @@ std::optional<std::string> ExportAddress(Database& db, const std::string& addres
             j.Key("state").String(r.Text(1));
             if (!r.Text(2).empty()) j.Key("ended").String(r.Text(2));
             j.Key("role").String(challenger ? "challenger" : "opponent");
-            j.Key("opponent").String(challenger ? r.Text(8) : r.Text(7));
+            // A house knight by his name: his address is one nobody can write to.
+            std::string opponent = challenger ? r.Text(8) : r.Text(7);
+            if (const HouseKnight* house = FindHouseKnight(opponent)) opponent = house->alias;
+            j.Key("opponent").String(opponent);
             j.Key("created_at").String(Iso(r.Int(3)));
             j.Key("decided_at");
             TimeOrNull(j, r, 4);
