@@ -3,10 +3,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 
 #include "cvutil/cvu_text.h"
@@ -62,6 +65,40 @@ std::optional<Options> ParseOptions(const HeraldSettings& s, const std::vector<s
     return o.url.empty() ? std::nullopt : std::optional<Options>(o);
 }
 
+// The sizes the server gives for the mails, by UID, in one request ("* 3 FETCH (UID 9
+// RFC822.SIZE 1234)" lines); a mail it does not name is fetched whole.
+bool FetchSizes(ImapConnection& imap, const std::string& mailbox,
+                const std::vector<unsigned long>& uids, std::map<unsigned long, size_t>& sizes,
+                std::string& error) {
+    if (uids.empty()) return true;
+    std::string set;
+    for (unsigned long u : uids) set += (set.empty() ? "" : ",") + std::to_string(u);
+    ImapReply reply;
+    reply.limit = kSearchReplyMax;
+    const std::string command = "UID FETCH " + set + " (UID RFC822.SIZE)";
+    if (!imap.Request(mailbox, command.c_str(), reply, error)) return false;
+    auto number = [&](const std::string& line, const char* key) -> std::optional<unsigned long> {
+        const size_t at = line.find(key);
+        if (at == std::string::npos) return std::nullopt;
+        size_t i = at + std::strlen(key), j = i;
+        while (j < line.size() && j - i < 11 && std::isdigit(static_cast<unsigned char>(line[j])))
+            ++j;
+        if (j == i) return std::nullopt;
+        return std::stoul(line.substr(i, j - i));
+    };
+    size_t at = 0;
+    while (at < reply.data.size()) {
+        size_t end = reply.data.find('\n', at);
+        if (end == std::string::npos) end = reply.data.size();
+        const std::string line = reply.data.substr(at, end - at);
+        at = end + 1;
+        const auto uid = number(line, "UID ");
+        const auto size = number(line, "RFC822.SIZE ");
+        if (uid && size) sizes[*uid] = *size;
+    }
+    return true;
+}
+
 struct PassResult {
     bool ok = true;
     bool loginDenied = false;
@@ -97,6 +134,11 @@ PassResult Pass(ImapConnection& imap, const std::string& mailbox, const ImapInta
         uids.resize(kPassBatch);
         r.more = true;
     }
+    std::map<unsigned long, size_t> sizes;
+    if (!FetchSizes(imap, mailbox, uids, sizes, r.error)) {
+        r.ok = false;
+        return r;
+    }
     std::string marked;
     for (unsigned long uid : uids) {
         if (StopAsked(polling)) {
@@ -107,13 +149,19 @@ PassResult Pass(ImapConnection& imap, const std::string& mailbox, const ImapInta
         ImapReply mail;
         mail.limit = kMessageMax + 1;
         mail.keepPrefix = true;  // a mail too big is refused by its size, not lost
-        if (!imap.Request(mailbox + "/;UID=" + n, nullptr, mail, r.error)) {
+        // Of a mail too big to be a game's, only its header is fetched: enough to answer
+        // its sender why, without bringing megabytes over for nothing.
+        const auto size = sizes.find(uid);
+        const bool tooBig = size != sizes.end() && size->second > kMessageMax;
+        const std::string what = mailbox + "/;UID=" + n + (tooBig ? "/;SECTION=HEADER" : "");
+        if (!imap.Request(what, nullptr, mail, r.error)) {
             r.ok = false;
             r.error = "mail " + n + " cannot be fetched: " + r.error;
             break;
         }
         // Gone meanwhile (another reader expunged it): nothing to take.
         if (mail.total == 0) continue;
+        if (tooBig) mail.total = std::max(mail.total, size->second);
         const auto* bytes = reinterpret_cast<const uint8_t*>(mail.data.data());
         try {
             in.herald.HandleMail(std::span<const uint8_t>(bytes, mail.data.size()), mail.total,

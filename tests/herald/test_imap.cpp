@@ -100,12 +100,19 @@ TEST(HeraldImap, EachMailIsTakenOnceAndExpungedAfterItsCommit) {
     box.Put("1.a", Challenge(anna, bert, "c1@north.test"));
     box.Put("2.b", Mail("dora@west.test", "j2@west.test", {}, "", "Is this the tiltyard?\n"));
     box.Put("3.c", taken);
+    // Too big to be a game's: its sender hears why, and it is not fetched whole.
+    box.Put("4.d", Mail("eve@far.test", "big@far.test", {}, "",
+                        std::string(3u << 20, 'x').insert(0, "Huge\n")));
     std::string why;
     ASSERT_TRUE(box.Start(why)) << why;
     ASSERT_EQ(h.Run({"imap", box.Url()}), 0) << Log(h);
     EXPECT_EQ(h.OutboxTo(bert.email).size(), 2u);  // Anna's challenge and Cara's, once
     EXPECT_EQ(h.OutboxTo("dora@west.test").size(), 1u);
     EXPECT_EQ(h.ReceiptsTo(cara.email).size(), 1u);
+    const auto toEve = h.OutboxTo("eve@far.test");
+    ASSERT_EQ(toEve.size(), 1u);
+    EXPECT_NE(toEve[0].mail.firstLine.find("larger than 1 MiB"), std::string::npos)
+        << toEve[0].mail.firstLine;
     EXPECT_EQ(MailsIn(box.maildir), 0u);
     const size_t sent = h.Outbox().size();
     ASSERT_EQ(h.Run({"imap", box.Url()}), 0);
@@ -117,7 +124,7 @@ TEST(HeraldImap, EachMailIsTakenOnceAndExpungedAfterItsCommit) {
                  "a duplicate"),
         std::string::npos)
         << log;
-    EXPECT_NE(log.find("imap: 3 mail(s) taken from imap://127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("imap: 4 mail(s) taken from imap://127.0.0.1:"), std::string::npos) << log;
     EXPECT_EQ(log.find(kPassword), std::string::npos);
 }
 
