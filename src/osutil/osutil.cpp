@@ -22,6 +22,27 @@
 extern char** environ;
 
 namespace cv::os {
+namespace {
+
+// A program we start begins with no signal blocked, whatever this process blocks while
+// it waits for them (a poller that stops on SIGTERM); otherwise it could not be ended.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr_);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr_, &none);
+        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+    const posix_spawnattr_t* Get() const { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+}  // namespace
 
 std::string ExecutableDir() {
     char buf[PATH_MAX + 1];
@@ -73,7 +94,8 @@ int RunProgram(const std::vector<std::string>& argv, const std::string* stdinDat
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const SpawnAttributes attributes;
+    int rc = posix_spawnp(&pid, args[0], &actions, attributes.Get(), args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (stdinData) ::close(inPipe[0]);
     if (stdoutData) ::close(outPipe[1]);
@@ -159,7 +181,8 @@ RunOutcome RunProgramWithin(const std::vector<std::string>& argv, const std::str
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const SpawnAttributes attributes;
+    int rc = posix_spawnp(&pid, args[0], &actions, attributes.Get(), args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ::close(in[0]);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +102,24 @@ TEST(Programs, ABoundedRunCountsTheInputTheProgramTook) {
         EXPECT_EQ(run.status, 0) << c.script;
         EXPECT_EQ(run.inputTaken, c.taken) << c.script << " of " << c.input->size();
     }
+}
+
+// A process that blocks SIGTERM while it waits for it still starts programs that SIGTERM
+// ends.
+TEST(Programs, StartWithNoSignalBlocked) {
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &term, &before), 0);
+    std::string out;
+    const int rc = RunProgram({"grep", "SigBlk", "/proc/self/status"}, nullptr, &out);
+    const RunOutcome within = RunProgramWithin(
+        {"grep", "-q", "SigBlk:.0000000000000000", "/proc/self/status"}, "", 20000, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "SigBlk:\t0000000000000000\n");
+    EXPECT_EQ(within.end, RunEnd::Exited);
+    EXPECT_EQ(within.status, 0);
 }
 
 }  // namespace
