@@ -539,7 +539,8 @@ TEST(Herald, UnansweredChallengesAreRemindedOnceThenExpire) {
 // Delays the herald cannot keep are said when it starts, naming the file.
 TEST(Herald, UnusableDeadlineSettingsAreRefused) {
     const char* cases[] = {"RemindAfter = 3 days\n", "ExpireAfter = -5\n",
-                           "RemindAfter = 600\nExpireAfter = 600\n"};
+                           "RemindAfter = 600\nExpireAfter = 600\n",
+                           "FindOpponentExpireAfter = -1\n"};
     int n = 0;
     for (const char* settings : cases) {
         SCOPED_TRACE(settings);
