@@ -59,7 +59,8 @@ struct Mailbox {
         ::umask(old);
     }
     bool Start(std::string& why, int port = 0) {
-        return server.Start(dir + "dovecot/", maildir, "herald", kPassword, why, port);
+        return server.Start(dir + "dovecot/", "maildir:" + maildir, {maildir},
+                            {{"herald", kPassword}}, why, port);
     }
     std::string Url() const { return server.Url() + "/INBOX"; }
     std::string Settings() const {

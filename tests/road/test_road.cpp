@@ -241,8 +241,9 @@ void MeetThroughTheHerald(Intake intake) {
         for (const char* sub : {"new", "cur", "tmp"})
             std::filesystem::create_directories(heraldBox + sub);
         std::string why;
-        ASSERT_TRUE(imapServer.Start(cvtest::MemoryTempDir("road_imap") + "dovecot/", heraldBox,
-                                     "herald", kImapPassword, why))
+        ASSERT_TRUE(imapServer.Start(cvtest::MemoryTempDir("road_imap") + "dovecot/",
+                                     "maildir:" + heraldBox, {heraldBox},
+                                     {{"herald", kImapPassword}}, why))
             << why;
         cvtest::WriteFile(heraldDir + "imap.pass", std::string(kImapPassword) + "\n");
         ::chmod((heraldDir + "imap.pass").c_str(), 0600);

@@ -59,7 +59,7 @@ bool ImapServer::Installed() {
 
 bool ImapServer::Start(const std::string& dir, const std::string& mailLocation,
                        const std::vector<std::string>& mailFolders,
-                       const std::vector<Account>& accounts, std::string& why) {
+                       const std::vector<Account>& accounts, std::string& why, int port) {
     uid_t mailUid = ::getuid();
     gid_t mailGid = ::getgid();
     std::string internal, login;
@@ -76,7 +76,7 @@ bool ImapServer::Start(const std::string& dir, const std::string& mailLocation,
         internal = "dovecot";
         login = "dovenull";
     }
-    port_ = FreePort();
+    port_ = port > 0 ? port : FreePort();
     for (const char* sub : {"run", "state", "home"}) fs::create_directories(dir + sub);
     std::string passwd;
     for (const Account& a : accounts) passwd += a.login + ":{PLAIN}" + a.password + "\n";

@@ -31,9 +31,10 @@ public:
     // holds the mail. Run as root, dovecot will not hold mail as uid 0 nor log in as
     // root: the package's own users take those parts, so every folder must be reachable
     // by them (a memory folder, see MemoryTempDir).
+    // port 0: a free one; a port given brings a stopped server back where it was.
     bool Start(const std::string& dir, const std::string& mailLocation,
                const std::vector<std::string>& mailFolders, const std::vector<Account>& accounts,
-               std::string& why);
+               std::string& why, int port = 0);
     void Stop();
     int Port() const { return port_; }
     std::string Url() const { return "imap://127.0.0.1:" + std::to_string(port_); }
