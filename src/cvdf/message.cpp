@@ -84,6 +84,7 @@ ParsedMessage ParseMessage(std::span<const uint8_t> bytes) {
     ChunkFile file;
     file.ReadFromBuffer(bytes);
     m.Ended = !file.Chunks().empty() && file.Chunks().back().id == kChunkEnd;
+    m.Read = file.LastRead();
 
     const Chunk* info = file.FindChunk(kChunkFileInfo);
     if (info && info->HasData())

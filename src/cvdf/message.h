@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cvdf/chunkfile.h"
 #include "cvdf/envelope.h"
 #include "cvdf/profile.h"
 #include "cvdf/records.h"
@@ -63,8 +64,9 @@ struct ParsedMessage {
     std::optional<TurnRecord> Turn;  // types 0 and 2
     std::optional<ChallengeRecord> Challenge;
     std::optional<ResultRecord> Result;
-    bool Ended = false;  // the end chunk was read
-    MessageParts Parts;  // the optional records only when present and whole
+    bool Ended = false;    // the end chunk was read
+    ChunkReadReport Read;  // how the chunk walk ended, faults named
+    MessageParts Parts;    // the optional records only when present and whole
     // Faults of the chunks that were left out, for the log.
     std::vector<std::string> Problems;
 };

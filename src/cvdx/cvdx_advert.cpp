@@ -12,6 +12,7 @@
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "platform/platform.h"
 
 namespace cv {
@@ -164,7 +165,7 @@ bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
 
     mng_handle h = mng_initialize(this, Allocate, Free, MNG_NULL);
     if (!h) {
-        LogMessage("Could not initialise MNG library for file %s\n", path.c_str());
+        LogMessage("Could not initialise MNG library for file %s\n", Printable(path).c_str());
         std::exit(1);
     }
     handle_ = h;
@@ -177,7 +178,7 @@ bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
                            mng_setcb_getcanvasline(h, CanvasLineCb) == MNG_NOERROR &&
                            mng_setcb_refresh(h, RefreshCb) == MNG_NOERROR;
     if (!installed || mng_read(h) != MNG_NOERROR || canvas_.empty()) {
-        LogMessage("Could not read from mng file %s\n", fileName_.c_str());
+        LogMessage("Could not read from mng file %s\n", Printable(fileName_).c_str());
         Release();
         fileName_.clear();
         return false;
@@ -189,13 +190,14 @@ bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
 bool AdvertSprite::OpenStream() {
     auto bytes = ReadWholeFile(fileName_);
     if (!bytes || bytes->size() - 1 > kAdvertMaxFileBytes) {
-        LogMessage("Unable to open '%s'\n", fileName_.c_str());
+        LogMessage("Unable to open '%s'\n", Printable(fileName_).c_str());
         return false;
     }
     file_ = std::move(*bytes);
     file_.pop_back();  // the spare terminating byte
     if (const std::string why = AdvertRefusal(file_); !why.empty()) {
-        LogMessage("MNG banner %s refused: %s\n", fileName_.c_str(), why.c_str());
+        LogMessage("MNG banner %s refused: %s\n", Printable(fileName_).c_str(),
+                   Printable(why).c_str());
         file_.clear();
         return false;
     }
@@ -226,7 +228,7 @@ void AdvertSprite::SetTimer(uint32_t milliseconds) {
 
 bool AdvertSprite::ProcessHeader(uint32_t w, uint32_t h) {
     if (w < 1 || h < 1 || w > kAdvertMaxSide || h > kAdvertMaxSide) {
-        LogMessage("MNG banner %s of %ux%u pixels refused\n", fileName_.c_str(), w, h);
+        LogMessage("MNG banner %s of %ux%u pixels refused\n", Printable(fileName_).c_str(), w, h);
         return false;
     }
     width = static_cast<int>(w);

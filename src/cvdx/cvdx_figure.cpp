@@ -101,8 +101,9 @@ struct FigureDescription::Reader {
     void Fault(int atLine, const std::string& message) {
         if (++faults > kMaxLoggedFaults) return;
         std::string what(source);
-        LogMessage("%s line %i: %s\n", what.c_str(), atLine, message.c_str());
-        if (faults == kMaxLoggedFaults) LogMessage("%s: further faults not logged\n", what.c_str());
+        LogMessage("%s line %i: %s\n", Printable(what).c_str(), atLine, Printable(message).c_str());
+        if (faults == kMaxLoggedFaults)
+            LogMessage("%s: further faults not logged\n", Printable(what).c_str());
     }
 
     // The next word (or the rest of the line), noticing when it was cut.
@@ -278,7 +279,7 @@ bool FigureDescription::Parse(std::string_view text, size_t& position, std::stri
     }
     if (!root_) {
         std::string what(source_);
-        LogMessage("%s: no IMAGE\n", what.c_str());
+        LogMessage("%s: no IMAGE\n", Printable(what).c_str());
     }
     return root_ != nullptr;
 }
@@ -344,7 +345,8 @@ std::unique_ptr<AnimatedSprite> FigureDescription::Build(std::string* failure) {
         if (failure)
             *failure = reason;
         else
-            LogMessage("%s: figure not built: %s\n", what.c_str(), reason.c_str());
+            LogMessage("%s: figure not built: %s\n", Printable(what).c_str(),
+                       Printable(reason).c_str());
         return nullptr;
     };
     if (failure) failure->clear();
@@ -376,10 +378,10 @@ std::unique_ptr<AnimatedSprite> FigureDescription::Build(std::string* failure) {
     for (int i = 0; i < frames; ++i) c.Compose(*root_, i, 0, 0);
     for (const ImageNode* n : c.unusable)
         LogMessage("%s line %i: part \"%s\" has no usable frames or offsets; it draws nothing\n",
-                   what.c_str(), n->line, n->name.c_str());
+                   Printable(what).c_str(), n->line, Printable(n->name).c_str());
     for (const ImageNode* n : c.outside)
-        LogMessage("%s line %i: part \"%s\" reaches outside the figure; it is cut\n", what.c_str(),
-                   n->line, n->name.c_str());
+        LogMessage("%s line %i: part \"%s\" reaches outside the figure; it is cut\n",
+                   Printable(what).c_str(), n->line, Printable(n->name).c_str());
 
     set->Add(std::move(texture));
     auto sprite = std::make_unique<AnimatedSprite>();
@@ -403,7 +405,7 @@ std::unique_ptr<AnimatedSprite> FigureDescription::Build(std::string* failure) {
     }
     if (outOfRange)
         LogMessage("%s: %i animation frame numbers beyond the figure's %i frames ignored\n",
-                   what.c_str(), outOfRange, frames);
+                   Printable(what).c_str(), outOfRange, frames);
     sprite_ = Watched<AnimatedSprite>(sprite.get(), sprite->Token());
     return sprite;
 }

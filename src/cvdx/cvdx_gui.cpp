@@ -157,6 +157,17 @@ void GuiReader::Problem(size_t at, const std::string& message, bool unresolved) 
     if (gui) gui->Report(*this, at, message, unresolved);
 }
 
+std::optional<int> GuiCoordinate(const std::string& word, std::string_view property,
+                                 const GuiReader& r, size_t at) {
+    const int32_t v = LeadingInteger(word);
+    if (v >= INT16_MIN && v <= INT16_MAX) return v;
+    r.Problem(at,
+              std::string(property) + " value " + word +
+                  " is out of range (-32768 to 32767); the value before it is kept",
+              true);
+    return std::nullopt;
+}
+
 Font* GuiFontByName(const std::string& name, const GuiReader& r, size_t at) {
     static const char* known[] = {"BIG", "32", "SMALL", "16", "BLACK", "BLUE", "WHITE", "YELLOW"};
     bool found = false;
@@ -264,23 +275,23 @@ void GuiElement::MakeSprite(const std::string& texture, int frames) {
 bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
     std::string w;
     const size_t at = r.pos;
-    auto number = [&]() {
+    auto number = [&](int16_t& into) {
         std::string t;
-        if (!r.Word(t)) return 0;
-        return static_cast<int>(LeadingInteger(t));
+        const size_t numberAt = r.pos;
+        if (!r.Word(t)) {
+            into = 0;
+            return;
+        }
+        if (auto v = GuiCoordinate(t, prop, r, numberAt)) into = static_cast<int16_t>(*v);
     };
     if (GuiSameWord(prop, "POSITION")) {
-        int nx = number();
-        int ny = number();
-        x = static_cast<int16_t>(nx);
-        y = static_cast<int16_t>(ny);
+        number(x);
+        number(y);
         return true;
     }
     if (GuiSameWord(prop, "SIZE")) {
-        int nw = number();
-        int nh = number();
-        width = static_cast<int16_t>(nw);
-        height = static_cast<int16_t>(nh);
+        number(width);
+        number(height);
         return true;
     }
     if (GuiSameWord(prop, "IMAGE") || GuiSameWord(prop, "IMAGE1")) {
@@ -306,10 +317,10 @@ bool GuiElement::SetProperty(std::string_view prop, GuiReader& r) {
         const int cx = x + (width >> 1), cy = y + (height >> 1);
         if (!make) {
             if (!g_advertMissingLogged)
-                LogMessage("GUI: no advert banner yet; %s not shown\n", w.c_str());
+                LogMessage("GUI: no advert banner yet; %s not shown\n", Printable(w).c_str());
             g_advertMissingLogged = true;
         } else if (!make(cx, cy, path)) {
-            LogMessage("GUI: advert banner %s could not be made\n", w.c_str());
+            LogMessage("GUI: advert banner %s could not be made\n", Printable(w).c_str());
         }
         return true;
     }
@@ -409,9 +420,10 @@ void Gui::Report(const GuiReader& r, size_t at, const std::string& message, bool
     GuiProblem p{r.file, r.Line(at), message, unresolved};
     // A file of nothing but junk must not flood the log; the checker still hears it all.
     if (loggedProblems_ < kLoggedProblemsMax)
-        LogMessage("GUI %s line %i: %s\n", p.file.c_str(), p.line, p.message.c_str());
+        LogMessage("GUI %s line %i: %s\n", Printable(p.file).c_str(), p.line,
+                   Printable(p.message).c_str());
     else if (loggedProblems_ == kLoggedProblemsMax)
-        LogMessage("GUI %s: further problems not logged\n", p.file.c_str());
+        LogMessage("GUI %s: further problems not logged\n", Printable(p.file).c_str());
     ++loggedProblems_;
     if (sink_) sink_(p);
 }
@@ -430,7 +442,8 @@ std::unique_ptr<GuiElement> CreateGuiElement(std::string_view w) {
 bool Gui::Load(const std::string& path) {
     auto data = ReadWholeFile(BasePath(path));
     if (!data) {
-        LogMessage("Error creating GUI: configuration file %s does not exist!\n", path.c_str());
+        LogMessage("Error creating GUI: configuration file %s does not exist!\n",
+                   Printable(path).c_str());
         return false;
     }
     std::string text(data->begin(), data->end());
@@ -438,7 +451,7 @@ bool Gui::Load(const std::string& path) {
 }
 
 bool Gui::LoadText(std::string_view text, const std::string& fileName) {
-    LogMessage("Loading configuration file %s\n", fileName.c_str());
+    LogMessage("Loading configuration file %s\n", Printable(fileName).c_str());
     ++generation_;
     loggedProblems_ = 0;
     CVDX_ClearKeys();
@@ -449,8 +462,8 @@ bool Gui::LoadText(std::string_view text, const std::string& fileName) {
     r.file = fileName;
     r.gui = this;
     if (text.size() > kGuiTextMax)
-        LogMessage("GUI %s: longer than %zu bytes; only the start is read\n", fileName.c_str(),
-                   kGuiTextMax);
+        LogMessage("GUI %s: longer than %zu bytes; only the start is read\n",
+                   Printable(fileName).c_str(), kGuiTextMax);
     ParseText(r);
     return true;
 }
@@ -492,10 +505,12 @@ void Gui::ParseTextEntry(GuiReader& r) {
         }
         if (GuiSameWord(w, "POSITION")) {
             std::string a, b;
+            const size_t aAt = r.pos;
             r.Word(a);
+            const size_t bAt = r.pos;
             r.Word(b);
-            px = LeadingInteger(a);
-            py = LeadingInteger(b);
+            if (auto v = GuiCoordinate(a, w, r, aAt)) px = *v;
+            if (auto v = GuiCoordinate(b, w, r, bAt)) py = *v;
         } else if (GuiSameWord(w, "FONT")) {
             r.Word(w);
             font = GuiFontByName(w, r, at);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ class Font;
 // FONT words: the names of the font table. Another name falls back to the yellow font
 // as the table says, and is reported as unresolved.
 Font* GuiFontByName(const std::string& name, const GuiReader& r, size_t at);
+// A position or size word as a screen coordinate: its leading number when that fits 16
+// bits, else none, reported (file, line, value) rather than wrapped.
+std::optional<int> GuiCoordinate(const std::string& word, std::string_view property,
+                                 const GuiReader& r, size_t at);
 
 // Case-insensitive comparison of ASCII words.
 bool GuiSameWord(std::string_view a, std::string_view b);

@@ -6,6 +6,7 @@
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
@@ -113,7 +114,8 @@ bool LoadWavFile(AudioManager&, Sample& sample, const FileEntry& entry) {
     PcmSound pcm;
     WavStatus status = ReadWav(entry.Bytes(), pcm);
     if (status == WavStatus::CannotOpen) {
-        LogMessage("RETURNING : LoadWavFile - Could not open file %s.\n", entry.name.c_str());
+        LogMessage("RETURNING : LoadWavFile - Could not open file %s.\n",
+                   Printable(entry.name).c_str());
         return false;
     }
     if (status != WavStatus::Ok) {
@@ -121,7 +123,7 @@ bool LoadWavFile(AudioManager&, Sample& sample, const FileEntry& entry) {
         return false;
     }
     if (pcm.samples.empty()) {
-        LogMessage("CreateSoundBuffer failed on file '%s'\n", entry.name.c_str());
+        LogMessage("CreateSoundBuffer failed on file '%s'\n", Printable(entry.name).c_str());
         return false;
     }
     sample.sound_ = std::make_shared<const PcmSound>(std::move(pcm));
@@ -172,7 +174,7 @@ void AudioManager::LoadSampleSet(const std::string& name) {
         LogMessage("Could not create sample, no sound device\n");
         return;
     }
-    LogMessage("Loading sample set %s ", name.c_str());
+    LogMessage("Loading sample set %s ", Printable(name).c_str());
     FileSet set;
     if (IsPlainSetName(name)) {
         if (set.AddFiles(BasePath("sfx\\"), name + ".cva") == 0)
@@ -191,7 +193,7 @@ bool AudioManager::AddSample(const FileEntry& entry) {
     if (FindSample(NameKey(name))) return true;
     auto sample = std::make_unique<Sample>(*this, name);
     if (!LoadWavFile(*this, *sample, entry)) {
-        LogMessage("Could not load file %s\n", sample->Name().c_str());
+        LogMessage("Could not load file %s\n", Printable(sample->Name()).c_str());
         return false;
     }
     const bool first = samples_.empty();
@@ -257,7 +259,7 @@ void AudioManager::ApplyMusicVolume() {
 }
 
 bool AudioManager::LoadTrack(const std::string& path, bool loop) {
-    LogMessage("Loading XM track %s\n", path.c_str());
+    LogMessage("Loading XM track %s\n", Printable(path).c_str());
     if (!HasSound() || !library_ || !musicEnabled_) return false;
     FreeTrack();  // one module at a time
     ModuleDescription description;
@@ -268,8 +270,8 @@ bool AudioManager::LoadTrack(const std::string& path, bool loop) {
         LogMessage("Done Loading Track\n");
         return true;
     }
-    LogMessage("Error loading XM Track %s: %s\n", description.path.c_str(),
-               library_->getLastErrorString().c_str());
+    LogMessage("Error loading XM Track %s: %s\n", Printable(description.path).c_str(),
+               Printable(library_->getLastErrorString()).c_str());
     return false;
 }
 

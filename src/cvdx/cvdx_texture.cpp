@@ -15,9 +15,10 @@
 namespace cv {
 namespace {
 
-std::unique_ptr<Texture> Decode(std::span<const uint8_t> bytes, uint32_t key) {
+std::unique_ptr<Texture> Decode(std::span<const uint8_t> bytes, uint32_t key,
+                                const std::string& name) {
     int w = 0, h = 0;
-    auto image = LoadBmp(bytes, w, h);
+    auto image = LoadBmp(bytes, w, h, name);
     if (!image) return nullptr;
     auto t = std::make_unique<Texture>();
     t->pixels = std::move(*image);
@@ -41,7 +42,7 @@ void TextureSet::SetName(const std::string& name) {
 }
 
 bool TextureSet::Load(const std::string& name) {
-    LogMessage("Loading texture set %s ", name.c_str());
+    LogMessage("Loading texture set %s ", Printable(name).c_str());
     // Archive names match without regard to case; set folders are lower-case on disk.
     const std::string lower = ToLower(name);
     FileSet files;
@@ -53,7 +54,7 @@ bool TextureSet::Load(const std::string& name) {
     }
     SetName(name);
     for (FileEntry* e = files.First(); e; e = files.Next()) {
-        auto t = Decode(e->Bytes(), TextureKeyOf(e->name));
+        auto t = Decode(e->Bytes(), TextureKeyOf(e->name), "gfx/" + lower + "/" + e->name);
         if (!t) continue;
         Add(std::move(t));
         LogMessage(".");
@@ -65,9 +66,10 @@ bool TextureSet::Load(const std::string& name) {
 
 bool TextureSet::LoadFileAs(const std::string& subfolder, const std::string& name, uint32_t key) {
     if (Find(key)) return true;
-    auto bytes = ReadWholeFile(BasePath("gfx\\" + subfolder + name + extension_));
+    const std::string path = BasePath("gfx\\" + subfolder + name + extension_);
+    auto bytes = ReadWholeFile(path);
     if (!bytes) return false;
-    auto t = Decode(std::span<const uint8_t>(bytes->data(), bytes->size() - 1), key);
+    auto t = Decode(std::span<const uint8_t>(bytes->data(), bytes->size() - 1), key, path);
     if (!t) return false;
     Add(std::move(t));
     return true;

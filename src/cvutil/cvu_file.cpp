@@ -291,12 +291,12 @@ int FileSet::WriteArchive(const std::string& directory, const std::string& fileN
     for (FileEntry* e = First(); e && good; e = Next()) {
         if (!IsStorableEntryName(e->name)) {
             LogMessage("WriteArchive: skipped an entry whose name cannot be stored (\"%s\")\n",
-                       e->name.c_str());
+                       Printable(e->name).c_str());
             continue;
         }
         if (e->size < 0 || static_cast<size_t>(e->size) > e->data.size()) {
             LogMessage("WriteArchive: skipped entry \"%s\": its size does not match its data\n",
-                       e->name.c_str());
+                       Printable(e->name).c_str());
             continue;
         }
         std::string head = e->name + ' ' + std::to_string(e->size) + ' ';
@@ -327,8 +327,16 @@ int FileSet::AddFiles(const std::string& directory, const std::string& pattern) 
     int count = 0;
     for (const std::string& file : ListMatchingFiles(dir, wildcard)) {
         std::string path = JoinPath(dir.empty() ? std::string(".") : dir, file);
-        int n = ReadArchive(path);
-        if (n > 0) {
+        ArchiveReport report;
+        int n = ReadArchive(path, &report);
+        // A damaged archive is named with the reader's own reason; what it held whole
+        // before the damage is kept, and the archive itself is never taken for a file.
+        if (report.status != ArchiveStatus::Ok && report.status != ArchiveStatus::NotArchive &&
+            report.status != ArchiveStatus::CannotOpen)
+            LogMessage("Archive %s is damaged: %s at byte %llu (%d entries kept)\n",
+                       Printable(path).c_str(), ArchiveStatusText(report.status),
+                       static_cast<unsigned long long>(report.offset), report.entries);
+        if (n > 0 || report.status != ArchiveStatus::NotArchive) {
             count += n;
             continue;
         }
@@ -391,22 +399,34 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory, std::st
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
-                                                  std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<std::vector<uint8_t>> {
-        if (error) *error = path + ": " + why;
+                                                  std::string* error, FileReadFailure* failure) {
+    if (failure) *failure = FileReadFailure::None;
+    auto fail = [&](FileReadFailure why,
+                    const std::string& text) -> std::optional<std::vector<uint8_t>> {
+        if (error) *error = path + ": " + text;
+        if (failure) *failure = why;
         return std::nullopt;
     };
     // Non-blocking open: a FIFO in place of the file must not stall the program.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) {
+        const int e = errno;
+        return fail(
+            e == ENOENT || e == ENOTDIR ? FileReadFailure::Missing : FileReadFailure::Unreadable,
+            std::strerror(e));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail("not a regular file");
+        if (S_ISDIR(st.st_mode)) return fail(FileReadFailure::Folder, "a folder, not a file");
+        return fail(FileReadFailure::NotRegular, S_ISFIFO(st.st_mode)
+                                                     ? "a named pipe (FIFO), not a file"
+                                                     : "not a regular file");
     }
     auto tooLarge = [&] {
         ::close(fd);
-        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+        return fail(FileReadFailure::TooLarge,
+                    "larger than " + std::to_string(maxBytes) + " bytes");
     };
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
     // Read to the real end, whatever the size said; one byte past the limit tells a
@@ -424,7 +444,7 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_
         if (n < 0) {
             int e = errno;
             ::close(fd);
-            return fail(std::strerror(e));
+            return fail(FileReadFailure::Unreadable, std::strerror(e));
         }
         if (n == 0) break;
         have += static_cast<size_t>(n);

@@ -132,11 +132,16 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // directory cannot be read.
 std::vector<std::string> ListMatchingFiles(const std::string& directory, std::string_view pattern);
 
+// Why ReadFileBytes gave nothing, for callers that answer each cause in their own words.
+enum class FileReadFailure { None, Missing, Folder, NotRegular, TooLarge, Unreadable };
+
 // The exact bytes of a regular file of at most maxBytes, read to its real end without
 // blocking on a FIFO. None when the file is missing, not a regular file, cannot be read
-// or is larger than maxBytes; error, when given, then names the file and the cause.
+// or is larger than maxBytes; error, when given, then names the file and the cause, and
+// failure says which it was.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t maxBytes,
-                                                  std::string* error = nullptr);
+                                                  std::string* error = nullptr,
+                                                  FileReadFailure* failure = nullptr);
 
 // The first `keep` bytes a descriptor gives, with the count of all it gave in total: the
 // rest is read and dropped, so a writer on a pipe is never left blocked or cut off.

@@ -146,6 +146,8 @@ std::optional<std::string> ReadPlayerFile(std::span<const uint8_t> bytes, int32_
     ChunkFile file;
     size_t used = file.ReadFromBuffer(bytes);
     const auto& chunks = file.Chunks();
+    // Where the chunk walk broke off, in the words the game uses for it.
+    if (file.LastRead().Faulty()) return "the file is damaged: " + file.LastRead().Describe();
     if (chunks.empty() || chunks.back().id != kChunkEnd || used != bytes.size())
         return "the file is damaged (it does not end with its end chunk)";
     const Chunk& end = chunks.back();
@@ -189,8 +191,8 @@ std::optional<std::string> ReadPlayerFile(std::span<const uint8_t> bytes, int32_
         return "the file names no valid e-mail address for its sender";
     if (out.sender && !EqualsIgnoreCase(out.sender->email, out.SenderAddress()))
         return "its sender record names another address than the file";
-    if (out.kind == FileKind::Challenge && !out.player1.empty() && !IsValidEmailAddress(out.player1) &&
-        !IsValidAlias(out.player1))
+    if (out.kind == FileKind::Challenge && !out.player1.empty() &&
+        !IsValidEmailAddress(out.player1) && !IsValidAlias(out.player1))
         return "the opponent \"" + out.player1 + "\" is neither an e-mail address nor an alias";
     if (out.kind == FileKind::Response && !IsValidEmailAddress(out.player0))
         return "the response names no valid challenger";

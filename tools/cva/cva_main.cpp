@@ -18,6 +18,7 @@
 
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ constexpr const char* kUsage =
     "\n"
     "A missing or damaged archive is reported and gives exit code 1; list and extract\n"
     "still handle the entries read whole before the damage.\n";
+
+// Names and paths come from the archive or the command line: control characters are
+// shown escaped, and the longest name an archive holds is shown whole.
+std::string Shown(std::string_view text) {
+    return cv::Printable(text, 4096);
+}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -70,15 +77,15 @@ bool LoadArchive(cv::FileSet& set, const std::string& archive) {
         case cv::ArchiveStatus::Ok:
             return true;
         case cv::ArchiveStatus::CannotOpen:
-            std::fprintf(stderr, "cva: %s: cannot be opened\n", archive.c_str());
+            std::fprintf(stderr, "cva: %s: cannot be opened\n", Shown(archive).c_str());
             return false;
         case cv::ArchiveStatus::NotArchive:
             std::fprintf(stderr, "cva: %s: not a resource archive (no CVA01a magic)\n",
-                         archive.c_str());
+                         Shown(archive).c_str());
             return false;
         default:
             std::fprintf(stderr, "cva: %s: damaged archive: %s at byte %llu (%d entries read)\n",
-                         archive.c_str(), cv::ArchiveStatusText(report.status),
+                         Shown(archive).c_str(), cv::ArchiveStatusText(report.status),
                          static_cast<unsigned long long>(report.offset), report.entries);
             return false;
     }
@@ -87,7 +94,7 @@ bool LoadArchive(cv::FileSet& set, const std::string& archive) {
 int Pack(const std::string& archive, const std::string& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "cva: %s: no such folder\n", folder.c_str());
+        std::fprintf(stderr, "cva: %s: no such folder\n", Shown(folder).c_str());
         return 1;
     }
     // An earlier archive of the same name inside the folder is not packed into itself.
@@ -106,18 +113,18 @@ int Pack(const std::string& archive, const std::string& folder) {
         std::string name = Lower(file);
         if (!cv::IsStorableEntryName(name)) {
             std::fprintf(stderr, "cva: warning: skipped \"%s\": an archive cannot hold this name\n",
-                         file.c_str());
+                         Shown(file).c_str());
             continue;
         }
         if (!names.insert(name).second) {
             std::fprintf(stderr, "cva: warning: skipped \"%s\": it repeats \"%s\" but for case\n",
-                         file.c_str(), name.c_str());
+                         Shown(file).c_str(), Shown(name).c_str());
             continue;
         }
         int size = 0;
         auto data = cv::ReadWholeFile(path, &size);
         if (!data) {
-            std::fprintf(stderr, "cva: %s: cannot be read\n", path.c_str());
+            std::fprintf(stderr, "cva: %s: cannot be read\n", Shown(path).c_str());
             failed = true;
             continue;
         }
@@ -131,11 +138,11 @@ int Pack(const std::string& archive, const std::string& folder) {
     bool ok = false;
     int written = set.WriteArchive("", archive, &ok);
     if (!ok || written != set.Count()) {
-        std::fprintf(stderr, "cva: %s: cannot be written\n", archive.c_str());
+        std::fprintf(stderr, "cva: %s: cannot be written\n", Shown(archive).c_str());
         std::remove(archive.c_str());
         return 1;
     }
-    std::printf("packed %d files into %s\n", written, archive.c_str());
+    std::printf("packed %d files into %s\n", written, Shown(archive).c_str());
     return 0;
 }
 
@@ -143,12 +150,12 @@ int List(const std::string& archive) {
     cv::FileSet set;
     bool clean = LoadArchive(set, archive);
     for (cv::FileEntry* e = set.First(); e; e = set.Next()) {
-        std::printf("%10d %s\n", e->size, e->name.c_str());
+        std::printf("%10d %s\n", e->size, Shown(e->name).c_str());
         if (HasUpperCase(e->name))
             std::fprintf(stderr,
                          "cva: warning: \"%s\" has upper-case letters; the game, which looks "
                          "names up in lower case, never finds it\n",
-                         e->name.c_str());
+                         Shown(e->name).c_str());
     }
     if (clean) std::printf("%d entries\n", set.Count());
     return clean ? 0 : 1;
@@ -161,7 +168,7 @@ int Extract(const std::string& archive, const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "cva: %s: cannot create the folder\n", folder.c_str());
+        std::fprintf(stderr, "cva: %s: cannot create the folder\n", Shown(folder).c_str());
         return 1;
     }
     bool failed = false;
@@ -170,25 +177,26 @@ int Extract(const std::string& archive, const std::string& folder) {
     for (cv::FileEntry* e = set.First(); e; e = set.Next()) {
         if (!IsPlainFileName(e->name)) {
             std::fprintf(stderr, "cva: refused entry \"%s\": not a plain file name\n",
-                         e->name.c_str());
+                         Shown(e->name).c_str());
             failed = true;
             continue;
         }
         // The game finds the first entry of a name; later ones are not written over it.
         if (!done.insert(e->name).second) {
-            std::fprintf(stderr, "cva: warning: skipped a second entry \"%s\"\n", e->name.c_str());
+            std::fprintf(stderr, "cva: warning: skipped a second entry \"%s\"\n",
+                         Shown(e->name).c_str());
             continue;
         }
         std::string path = cv::WithSeparator(folder) + e->name;
         if (cv::WriteWholeFile(e->Bytes(), path) != e->size ||
             (e->size == 0 && !std::filesystem::exists(path, ec))) {
-            std::fprintf(stderr, "cva: %s: cannot be written\n", path.c_str());
+            std::fprintf(stderr, "cva: %s: cannot be written\n", Shown(path).c_str());
             failed = true;
             continue;
         }
         ++written;
     }
-    std::printf("extracted %d files into %s\n", written, folder.c_str());
+    std::printf("extracted %d files into %s\n", written, Shown(folder).c_str());
     return clean && !failed ? 0 : 1;
 }
 

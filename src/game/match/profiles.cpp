@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cvdf/player_names.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_file.h"
@@ -156,8 +157,13 @@ bool ApplyConfirmation(const ProfileConfirmation& update, int slot) {
     p.Registered = 1;
     for (size_t i = 0; i < p.Counters.size(); ++i)
         p.Counters[i] = std::max(p.Counters[i], update.Counters[i]);
-    // Stored as received; whoever puts it in a mail header encodes it there.
-    p.Alias.Set(update.Alias.View());
+    // The alias obeys the rules the profile screen applies to a typed one; anything else
+    // (control characters, line breaks, an address) keeps the alias the player had.
+    if (IsValidAlias(update.Alias.View()))
+        p.Alias.Set(update.Alias.View());
+    else
+        LogMessage("Profile confirmation: \"%s\" is not a valid alias; kept \"%s\"\n",
+                   Printable(update.Alias.View()).c_str(), Printable(p.Alias.View()).c_str());
     g_store.ChallengesQueued = update.ChallengesQueued;
     return true;
 }

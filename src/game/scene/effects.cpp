@@ -8,6 +8,7 @@
 #include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 namespace {
@@ -26,7 +27,7 @@ Watched<S> AddToSprites(std::unique_ptr<S> sprite) {
 Watched<Sprite> MakeSprite(const std::string& texture, int x, int y, int depth, uint32_t flags) {
     auto s = std::make_unique<Sprite>();
     if (!s->Create(static_cast<float>(x), static_cast<float>(y), depth, 1, flags, texture)) {
-        LogMessage("Effect texture %s missing\n", texture.c_str());
+        LogMessage("Effect texture %s missing\n", Printable(texture).c_str());
         return {};
     }
     return AddToSprites(std::move(s));
@@ -45,7 +46,7 @@ Watched<AnimatedSprite> MakeAnimated(const std::string& texture, int x, int y, i
     auto s = std::make_unique<AnimatedSprite>();
     if (!s->Create(static_cast<float>(x), static_cast<float>(y), depth, recipe.frames, 1,
                    recipe.spriteFlags, texture)) {
-        LogMessage("Effect texture %s missing\n", texture.c_str());
+        LogMessage("Effect texture %s missing\n", Printable(texture).c_str());
         return {};
     }
     std::vector<int> sequence;

@@ -10,6 +10,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 #include "game/services/state_clock.h"
 #include "platform/platform.h"
 
@@ -103,7 +104,7 @@ Watched<Sprite> MakeSprite(const std::string& texture, float x, float y, int dep
                            uint32_t flags) {
     auto s = std::make_unique<Sprite>();
     if (!s->Create(x, y, depth, frames, flags, texture)) {
-        LogMessage("Weather texture %s missing\n", texture.c_str());
+        LogMessage("Weather texture %s missing\n", Printable(texture).c_str());
         return {};
     }
     return AddSprite(std::move(s));
@@ -227,7 +228,7 @@ void Weather::MakeBarrier() {
     TextureSet* set = SceneSet();
     const std::string name = BarrierName(flags_, period_);
     if (!set->LoadSingle(kSceneryFolder, name)) {
-        LogMessage("Weather texture %s missing\n", name.c_str());
+        LogMessage("Weather texture %s missing\n", Printable(name).c_str());
         return;
     }
     const Texture* barrier = set->Find(NameKey(name));
@@ -280,7 +281,7 @@ void Weather::MakeFalling(const std::string& texture, int count) {
     // One surface for all the drops: uploaded once from the texture, shared by every sprite.
     const Texture* t = Textures().FindTexture(NameKey(texture));
     if (!t || t->width <= 0 || t->height <= 0) {
-        LogMessage("Weather texture %s missing\n", texture.c_str());
+        LogMessage("Weather texture %s missing\n", Printable(texture).c_str());
         particleKind_ = Particle::None;
         return;
     }

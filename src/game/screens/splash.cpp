@@ -177,7 +177,7 @@ void SplashScreen::ActOnPhase() {
             LogMessage("Start GameState \"titles\" took %ims\n",
                        static_cast<int>(ElapsedMs(before, after)));
             if (!started) {
-                ShowMessageBox("Error Starting Application", "Fatal Error",
+                ShowMessageBox(StartFailureText(kStateTitles), "Fatal Error",
                                platform::MsgButtons::Ok, platform::MsgIcon::Error);
                 RequestExit(-5);
                 break;

@@ -38,16 +38,38 @@ void WriteAdvert(std::span<const uint8_t> bytes) {
 IncomingMode g_mode = IncomingMode::Received;
 
 // The message box shows the text as the player knows it; the result names the file too.
-Result Refuse(const std::string& path, const char* text) {
+Result Refuse(const std::string& path, const std::string& text) {
     // A kept match is named: the player chose it from a list, not by its path.
     if (g_mode == IncomingMode::FromHistory)
-        ShowMessageBox(std::string("The kept match ") + path + " cannot be watched: " + text,
+        ShowMessageBox("The kept match " + Printable(path) + " cannot be watched: " + text,
                        "Load Error");
     else
         ShowMessageBox(text, "Load Error");
-    // As if no file had been given: nothing of the refused file stays behind.
+    // As if no file had been given: nothing of the refused file stays behind, and the
+    // console shows the default banner rather than none (or an older file's).
     Match().ResetAsNoFile();
+    if (g_mode == IncomingMode::Received) UseDefaultBanner();
     return Result::Failure(path + ": " + text, kIncomingRefused);
+}
+
+// The player's words for each reason a file could not be read at all.
+std::string ReadRefusal(FileReadFailure failure, const std::string& error) {
+    switch (failure) {
+        case FileReadFailure::Folder:
+            return "The name given is a folder, not a Tiltmatch file.";
+        case FileReadFailure::NotRegular:
+            return "The name given is not a plain file (a named pipe or a device), so it "
+                   "cannot be a Tiltmatch file.";
+        case FileReadFailure::TooLarge:
+            return "The file is larger than " + std::to_string(kMaxIncomingFile >> 20) +
+                   " MB: far too large to be a Tiltmatch file.";
+        case FileReadFailure::Unreadable:
+            return "The file cannot be read (" + Printable(error) + ").";
+        case FileReadFailure::Missing:
+        case FileReadFailure::None:
+            break;
+    }
+    return "File does not exist or cannot be found.";
 }
 
 // Chunk 5: the advertiser's link and picture, taken only when both lie whole in the chunk.
@@ -110,19 +132,25 @@ Result ReadSteps(const std::string& path) {
         return Result::Success();
     }
     std::string error;
-    auto bytes = ReadFileBytes(path, kMaxIncomingFile, &error);
+    FileReadFailure failure = FileReadFailure::None;
+    auto bytes = ReadFileBytes(path, kMaxIncomingFile, &error, &failure);
     if (!bytes) {
         LogMessage("Received file: %s\n", Printable(error).c_str());
-        UseDefaultBanner();
-        return Refuse(path, "File does not exist or cannot be found.");
+        // The cause without the path the error begins with.
+        const std::string cause =
+            error.size() > path.size() + 2 ? error.substr(path.size() + 2) : error;
+        return Refuse(path, ReadRefusal(failure, cause));
     }
     if (IsSavedMail(path, *bytes)) {
-        if (const char* refusal = TakeAttachment(*bytes)) {
-            UseDefaultBanner();
-            return Refuse(path, refusal);
-        }
+        if (const char* refusal = TakeAttachment(*bytes)) return Refuse(path, refusal);
     }
     ParsedMessage msg = ParseMessage(*bytes);
+    // A chunk walk that broke off before the records the game needs says where it broke,
+    // not merely that a record is missing.
+    if (msg.Read.Faulty() &&
+        (msg.InfoStatus == InfoState::Missing || msg.GameDataStatus == GameDataState::Missing))
+        return Refuse(path, msg.Read.Describe());
+    if (msg.Read.Faulty()) LogMessage("Received file: %s\n", msg.Read.Describe().c_str());
     if (msg.InfoStatus == InfoState::Missing) return Refuse(path, "No FILEINFO chunk in CVDF.");
     if (msg.InfoStatus != InfoState::Ok)
         return Refuse(path, "File does not appear to be a valid CVDF format.");

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -57,6 +59,23 @@ bool HoldsExecutable(const std::string& dir) {
     return std::filesystem::equivalent(dir, os::ExecutableDir(), ec);
 }
 
+// Why the user directory cannot hold the game's files, or empty when it can.
+std::string UserDirProblem(const std::string& dir, std::error_code created) {
+    std::string why;
+    std::error_code ec;
+    const auto status = std::filesystem::status(dir, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        why = ec.message();
+    else if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        why = "it is a file, not a folder";
+    else if (created)
+        why = created.message();
+    else if (!IsWritableDir(dir))
+        why = std::string("it cannot be written (") + std::strerror(EACCES) + ")";
+    if (why.empty()) return "";
+    return "Cannot use the user folder " + Printable(dir) + ": " + why + ".";
+}
+
 std::string DefaultUserDataDir() {
     std::string data = os::GetEnv("XDG_DATA_HOME");
     if (data.empty()) {
@@ -68,7 +87,7 @@ std::string DefaultUserDataDir() {
 
 }  // namespace
 
-void ReadSettingsAndDirectories(const std::string& settingsPath) {
+std::string ReadSettingsAndDirectories(const std::string& settingsPath) {
     ProgramSettings& s = Settings();
     s.settingsPath = settingsPath;
     const char* sec = kSettingsSection;
@@ -82,15 +101,16 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
         if (dir && !dir->empty() && dir->size() < kInstallDirMax - 1 && IsDirectory(*dir)) {
             baseDir = WithSeparator(*dir);
             haveInstallDir = true;
-            LogMessage("Using base directory: %s\n", baseDir.c_str());
+            LogMessage("Using base directory: %s\n", Printable(baseDir).c_str());
         } else {
             LogMessage("Couldn't read InstallDir value from registry\n");
         }
         auto major = s.file.GetNumber(sec, "MajorVersion");
         auto minor = s.file.GetNumber(sec, "MinorVersion");
+        // Stored as the registry's unsigned 32-bit values.
         if (major && minor)
-            LogMessage("Product Version %i.%i\n", static_cast<int>(*major),
-                       static_cast<int>(*minor));
+            LogMessage("Product Version %u.%u\n", static_cast<uint32_t>(*major),
+                       static_cast<uint32_t>(*minor));
         else
             LogMessage("Couldn't read product version from registry\n");
         auto gameId = s.file.GetNumber(sec, "GameID");
@@ -114,7 +134,8 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
         }
         if (auto layout = s.file.GetString(sec, "PixelFormat")) {
             if (!ParsePixelLayout(*layout, s.pixelLayout))
-                LogMessage("Unknown PixelFormat setting, using 32RGB\n");
+                LogMessage("Unknown PixelFormat setting \"%s\", using 32RGB\n",
+                           Printable(*layout).c_str());
         }
         if (auto scale = s.file.GetNumber(sec, "Scale"))
             s.scale = (*scale >= 1 && *scale <= 3) ? static_cast<int>(*scale) : 0;
@@ -124,15 +145,16 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
         // tree or a portable copy keeps it beside the executable.
         baseDir = os::InstalledDataDir();
         if (!baseDir.empty()) {
-            LogMessage("Using installed data: %s\n", baseDir.c_str());
+            LogMessage("Using installed data: %s\n", Printable(baseDir).c_str());
         } else {
             baseDir = os::ExecutableDir();
-            LogMessage("Couldn't open registry key, using executable path %s\n", baseDir.c_str());
+            LogMessage("Couldn't open registry key, using executable path %s\n",
+                       Printable(baseDir).c_str());
         }
     }
     SetBaseDir(baseDir);
     if (::chdir(baseDir.c_str()) != 0)
-        LogMessage("Couldn't change to directory %s\n", baseDir.c_str());
+        LogMessage("Couldn't change to directory %s\n", Printable(baseDir).c_str());
 
     // The files the game writes: the UserDir setting, else the base directory when it is
     // a portable folder (it holds the executable) that can be written, else the XDG data
@@ -148,6 +170,7 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
     std::error_code ec;
     std::filesystem::create_directories(userDir, ec);
     SetUserDir(userDir);
+    std::string problem = UserDirProblem(userDir, ec);
 
     auto testServer = s.file.GetNumber(sec, "TestServer");
     const bool namesScheduler =
@@ -157,6 +180,7 @@ void ReadSettingsAndDirectories(const std::string& settingsPath) {
         LogMessage("No scheduler and no mail transport set: local play\n");
         s.schedulerAddress = kLocalHeraldAddress;
     }
+    return problem;
 }
 
 }  // namespace cv

@@ -42,8 +42,9 @@ ProgramSettings& Settings();
 std::string DefaultSettingsPath();
 
 // Reads the settings file, settles the base directory (made the current directory) and
-// the user directory, logging as the start-up sequence does. Cannot fail.
-void ReadSettingsAndDirectories(const std::string& settingsPath);
+// the user directory, logging as the start-up sequence does. Empty, or the text that
+// names the user directory and why it cannot be used (the game cannot go on then).
+std::string ReadSettingsAndDirectories(const std::string& settingsPath);
 
 // Parses a PixelFormat setting value (32RGB, 32BGR, 565RGB, 565BGR, 555RGB, 555BGR).
 bool ParsePixelLayout(const std::string& text, platform::PixelLayout& out);

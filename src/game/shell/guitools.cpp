@@ -20,13 +20,13 @@
 #include "cvutil/cvu_namekey.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_text.h"
-#include "game/shell/actions.h"
-#include "game/services/banner.h"
 #include "game/screens/kit/gamestate.h"
+#include "game/services/banner.h"
 #include "game/services/incoming.h"
-#include "game/shell/screens.h"
 #include "game/services/script.h"
 #include "game/services/settings.h"
+#include "game/shell/actions.h"
+#include "game/shell/screens.h"
 #include "platform/platform_headless.h"
 
 namespace cv {
@@ -62,9 +62,10 @@ std::string Quoted(std::string_view text) {
 void AppendLine(std::vector<std::string>& out, const GuiElement& e) {
     const std::string caption = Quoted(e.Caption());
     char line[512];
-    std::snprintf(line, sizeof line, "gui: %s %s %i %i %i %i 0x%X \"%s\"",
-                  e.name.empty() ? "-" : e.name.c_str(), GuiKindName(e.kind), e.x, e.y, e.width,
-                  e.height, static_cast<unsigned>(e.flags), caption.c_str());
+    const std::string name = e.name.empty() ? "-" : Printable(e.name);
+    std::snprintf(line, sizeof line, "gui: %s %s %i %i %i %i 0x%X \"%s\"", name.c_str(),
+                  GuiKindName(e.kind), e.x, e.y, e.width, e.height, static_cast<unsigned>(e.flags),
+                  caption.c_str());
     out.emplace_back(line);
 }
 
@@ -230,13 +231,13 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
         if (!std::filesystem::exists(path)) path = BasePath(file);
         auto data = ReadWholeFile(path);
         if (!data) {
-            std::printf("%s: cannot be read\n", file.c_str());
+            std::printf("%s: cannot be read\n", Printable(file).c_str());
             code = 2;
             continue;
         }
         TheGui().SetProblemSink([&](const GuiProblem& p) {
-            std::printf("%s:%i: %s%s\n", p.file.c_str(), p.line,
-                        p.unresolved ? "" : "warning: ", p.message.c_str());
+            std::printf("%s:%i: %s%s\n", Printable(p.file).c_str(), p.line,
+                        p.unresolved ? "" : "warning: ", Printable(p.message).c_str());
             (p.unresolved ? unresolved : warnings)++;
         });
         TheGui().LoadText(
@@ -247,7 +248,7 @@ int RunGuiCheck(const std::vector<std::string>& files, const std::string& settin
             for (const std::string& n : it->second) {
                 if (TheGui().Find(n)) continue;
                 std::printf("%s:0: element \"%s\" that the screen looks up is missing\n",
-                            file.c_str(), n.c_str());
+                            Printable(file).c_str(), Printable(n).c_str());
                 ++unresolved;
             }
         }

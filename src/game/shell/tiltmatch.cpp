@@ -385,9 +385,25 @@ int RunGame(const CommandLine& o) {
     }
 
     // 4. and 5.
-    ReadSettingsAndDirectories(o.settingsPath.empty() ? DefaultSettingsPath() : o.settingsPath);
-    OpenLogFile(UserPath("Tiltmatch.log"));
-    LogMessage("Using user directory: %s\n", UserDir().c_str());
+    const std::string userDirProblem =
+        ReadSettingsAndDirectories(o.settingsPath.empty() ? DefaultSettingsPath() : o.settingsPath);
+    // Without a log file the log still reaches standard error: a start that fails here
+    // is never silent.
+    if (!userDirProblem.empty() || !OpenLogFile(UserPath("Tiltmatch.log"))) {
+        SetDebugOutput(true);
+        if (userDirProblem.empty())
+            LogMessage("Cannot write the log file %s; logging to standard error\n",
+                       Printable(UserPath("Tiltmatch.log")).c_str());
+    }
+    if (!userDirProblem.empty()) {
+        LogMessage("%s\n", userDirProblem.c_str());
+        ShowMessageBox(userDirProblem + "\nSet UserDir in " + Printable(Settings().settingsPath) +
+                           " to a folder the game can write.",
+                       "Fatal Error", platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        ShutDown(Started::Log);
+        return -6;
+    }
+    LogMessage("Using user directory: %s\n", Printable(UserDir()).c_str());
     SetFramesDir(WithSeparator(o.framesDir.empty() ? UserPath("frames/") : o.framesDir));
     if (o.headless) {
         std::error_code ec;
@@ -437,7 +453,7 @@ int RunGame(const CommandLine& o) {
     RegisterScreens();
     ClearGameState();
     if (!SetGameState(kStateSplash)) {
-        ShowMessageBox("Error Starting Application", "Fatal Error", platform::MsgButtons::Ok,
+        ShowMessageBox(StartFailureText(kStateSplash), "Fatal Error", platform::MsgButtons::Ok,
                        platform::MsgIcon::Error);
         // The splash is left while the subsystems it uses still exist. The profiles are
         // kept as they were: nothing was played.

@@ -1,10 +1,13 @@
 #include "game/screens/kit/gamestate.h"
 
 #include <array>
+#include <filesystem>
 #include <map>
 
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_paths.h"
+#include "cvutil/cvu_text.h"
 #include "game/screens/kit/screen_kit.h"
 
 namespace cv {
@@ -116,6 +119,21 @@ void LeaveCurrentScreen() {
 
 void ReleaseLeftScreens() {
     g_retired.clear();
+}
+
+std::string StartFailureText(int state) {
+    std::string text = "Error Starting Application";
+    const ScreenDescriptor* d = FindScreen(state);
+    if (!d) return text;
+    for (const std::string& file : d->guiFiles) {
+        const std::string path = BasePath(file);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) continue;
+        return text + "\n\nThe game's data is missing: " + Printable(path) +
+               " does not exist. Is " + Printable(BaseDir()) +
+               " the game's data folder (InstallDir in the settings)?";
+    }
+    return text;
 }
 
 bool SetGameState(int n) {

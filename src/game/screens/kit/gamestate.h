@@ -97,6 +97,9 @@ extern int32_t OptionsPage;
 // 1 to kLastState, a page other than 1, 2 or 4 for state 3, or a descriptor without a maker.
 bool RegisterScreen(const ScreenDescriptor& descriptor);
 void UnregisterAllGameStates();
+// "Error Starting Application", followed by what the screen of state n lacks when that is
+// one of its GUI files (an empty or wrong base directory), naming the file and folder.
+std::string StartFailureText(int state);
 // The descriptor of state n (for n = 3, of the current OptionsPage), or null.
 const ScreenDescriptor* FindScreen(int state, int page = 0);
 // Every registered descriptor, in state order.

@@ -6,6 +6,7 @@
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
+#include "cvutil/cvu_text.h"
 
 namespace cv {
 
@@ -34,7 +35,8 @@ std::unique_ptr<Sprite> MakeStandingKnightPart(std::string_view screen, KnightPa
         if (p->Create(x, y, 0, frames, flags, texture)) s = std::move(p);
     }
     if (!s) {
-        LogMessage("%s: knight part %s not shown\n", std::string(screen).c_str(), texture.c_str());
+        LogMessage("%s: knight part %s not shown\n", std::string(screen).c_str(),
+                   Printable(texture).c_str());
         return nullptr;
     }
     s->SetFrame(frame);

@@ -8,6 +8,7 @@
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
+#include "cvutil/cvu_text.h"
 #include "game/scene/scenery.h"
 #include "game/scene/taskman.h"
 #include "game/services/incoming.h"
@@ -103,7 +104,8 @@ std::unique_ptr<Sprite> MakeScreenSprite(std::string_view screen, const std::str
                                          float x, float y, uint32_t extraFlags) {
     auto s = std::make_unique<Sprite>();
     if (!s->Create(x, y, 0, 1, kSpriteScreenFixed | kSpriteKeyed | extraFlags, texture)) {
-        LogMessage("%s: no texture %s\n", Str(screen).c_str(), texture.c_str());
+        LogMessage("%s: no texture %s\n", Printable(Str(screen)).c_str(),
+                   Printable(texture).c_str());
         return nullptr;
     }
     return s;
