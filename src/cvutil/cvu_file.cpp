@@ -331,12 +331,14 @@ int FileSet::AddFiles(const std::string& directory, const std::string& pattern) 
         int n = ReadArchive(path, &report);
         // A damaged archive is named with the reader's own reason; what it held whole
         // before the damage is kept, and the archive itself is never taken for a file.
-        if (report.status != ArchiveStatus::Ok && report.status != ArchiveStatus::NotArchive &&
-            report.status != ArchiveStatus::CannotOpen)
+        const bool damaged = report.status != ArchiveStatus::Ok &&
+                             report.status != ArchiveStatus::NotArchive &&
+                             report.status != ArchiveStatus::CannotOpen;
+        if (damaged)
             LogMessage("Archive %s is damaged: %s at byte %llu (%d entries kept)\n",
                        Printable(path).c_str(), ArchiveStatusText(report.status),
                        static_cast<unsigned long long>(report.offset), report.entries);
-        if (n > 0 || report.status != ArchiveStatus::NotArchive) {
+        if (n > 0 || damaged) {
             count += n;
             continue;
         }

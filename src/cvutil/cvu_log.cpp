@@ -53,10 +53,16 @@ void CloseLogFile() {
     g_logFile = nullptr;
 }
 
-bool LogFileIsOpen() { return g_logFile != nullptr; }
+bool LogFileIsOpen() {
+    return g_logFile != nullptr;
+}
 
-void SetDebugOutput(bool toStderr) { g_debugOutput = toStderr; }
-bool DebugOutputEnabled() { return g_debugOutput; }
+void SetDebugOutput(bool toStderr) {
+    g_debugOutput = toStderr;
+}
+bool DebugOutputEnabled() {
+    return g_debugOutput;
+}
 
 void Trace(const char* format, ...) {
     va_list args;

@@ -69,7 +69,7 @@ std::string Printable(std::string_view text, size_t limit) {
     std::string out;
     for (char ch : text.substr(0, limit)) {
         unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7E || c == '\\') {
+        if (c < 0x20 || c > 0x7E) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;

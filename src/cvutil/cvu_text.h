@@ -43,8 +43,9 @@ inline bool IsPrintableAscii(std::string_view text) {
     return true;
 }
 
-// Outside text fit for one log or trace line: control characters, bytes above 0x7E and
-// the backslash as \xNN, cut at `limit` characters (then "...").
+// Outside text fit for one log or trace line: control characters and bytes above 0x7E
+// as \xNN, cut at `limit` characters (then "..."). The backslash stays as it is: the
+// game's own paths are written with it ("gfx\banner\advert").
 std::string Printable(std::string_view text, size_t limit = 200);
 
 }  // namespace cv

@@ -30,8 +30,14 @@ int Wrap(int degrees) {
 
 }  // namespace
 
-void InitTrigTables() { (void)Get(); }
-double SinDeg(int degrees) { return Get().sine[Wrap(degrees)]; }
-double CosDeg(int degrees) { return Get().cosine[Wrap(degrees)]; }
+void InitTrigTables() {
+    (void)Get();
+}
+double SinDeg(int degrees) {
+    return Get().sine[Wrap(degrees)];
+}
+double CosDeg(int degrees) {
+    return Get().cosine[Wrap(degrees)];
+}
 
 }  // namespace cv

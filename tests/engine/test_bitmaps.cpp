@@ -84,61 +84,62 @@ TEST(LoadBmp, EightBitReadsAllEntriesWhateverTheUsedCount) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(At(*img, 4, x, 0), palette(x * 70));
 }
 
-TEST(LoadBmp, SixteenBitIsABlackPictureOfItsSize) {
-    auto file = MakeBmp({16, 3, 2}, nullptr);
-    std::fill(file.begin() + 54, file.end(), 0xFF);
-    int w, h;
-    std::optional<std::vector<uint8_t>> img;
-    std::string log = Logged([&] { img = LoadBmp(file, w, h); });
-    EXPECT_EQ(log, "Bitcount 16 unsupported, aborting...\n");
-    ASSERT_TRUE(img);
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(h, 2);
-    EXPECT_EQ(*img, std::vector<uint8_t>(18, 0));
-}
-
 struct Refusal {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> damage;
-    const char* message;
+    const char* message;  // what the log line says is wrong
 };
 
+// Every refusal names the file and says what is wrong with it; a depth without a decoder
+// is refused too, never drawn as a black picture.
 TEST(LoadBmp, Refusals) {
-    const std::string unsupported = "Error loading bitmap - unsupported file type\n";
-    const std::string notBmp =
-        "Error loading bitmap - depth 0, 0 x 0 - file is not a valid .bmp file\n";
     const Refusal cases[] = {
-        {"not BM", [](auto& f) { f[0] = 'X'; }, notBmp.c_str()},
-        {"empty", [](auto& f) { f.clear(); }, notBmp.c_str()},
-        {"short header", [](auto& f) { f.erase(f.begin() + 40, f.end()); }, unsupported.c_str()},
-        {"top-down", [](auto& f) { PutS32(f, 22, -2); }, unsupported.c_str()},
-        {"core header", [](auto& f) { PutU32(f, 14, 12); }, unsupported.c_str()},
-        {"compressed", [](auto& f) { PutU32(f, 30, 1); }, unsupported.c_str()},
-        {"no bits", [](auto& f) { PutU16(f, 28, 0); }, unsupported.c_str()},
-        {"zero width", [](auto& f) { PutS32(f, 18, 0); }, unsupported.c_str()},
-        {"absurd width", [](auto& f) { PutS32(f, 18, 40000); }, unsupported.c_str()},
-        {"more rows than bytes", [](auto& f) { PutS32(f, 22, 3); }, unsupported.c_str()},
-        {"wide beyond the file", [](auto& f) { PutS32(f, 18, 32767); }, unsupported.c_str()},
-        {"offset past the end", [](auto& f) { PutU32(f, 10, 100000); }, unsupported.c_str()},
-        {"offset near 4 GB", [](auto& f) { PutU32(f, 10, 0xFFFFFFF0); }, unsupported.c_str()},
-        {"header beyond the file", [](auto& f) { PutU32(f, 14, 0x7FFFFFFF); }, unsupported.c_str()},
-        {"cut pixels", [](auto& f) { f.pop_back(); }, unsupported.c_str()},
+        {"not BM", [](auto& f) { f[0] = 'X'; }, "file is not a valid .bmp file (no BM signature)"},
+        {"empty", [](auto& f) { f.clear(); }, "file is not a valid .bmp file (no BM signature)"},
+        {"short header", [](auto& f) { f.erase(f.begin() + 40, f.end()); },
+         "file of 40 bytes is too short for its headers"},
+        {"top-down", [](auto& f) { PutS32(f, 22, -2); }, "top-down bitmaps are not read"},
+        {"core header", [](auto& f) { PutU32(f, 14, 12); },
+         "unsupported information header of 12 bytes"},
+        {"compressed", [](auto& f) { PutU32(f, 30, 1); },
+         "compressed bitmaps (type 1) are not read"},
+        {"no bits", [](auto& f) { PutU16(f, 28, 0); },
+         "unsupported depth of 0 bits (only 4, 8 and 24 are read)"},
+        {"16 bits", [](auto& f) { PutU16(f, 28, 16); },
+         "unsupported depth of 16 bits (only 4, 8 and 24 are read)"},
+        {"32 bits", [](auto& f) { PutU16(f, 28, 32); },
+         "unsupported depth of 32 bits (only 4, 8 and 24 are read)"},
+        {"zero width", [](auto& f) { PutS32(f, 18, 0); }, "size 0 x 2 is outside 1 to 32767"},
+        {"absurd width", [](auto& f) { PutS32(f, 18, 40000); },
+         "size 40000 x 2 is outside 1 to 32767"},
+        {"more rows than bytes", [](auto& f) { PutS32(f, 22, 3); },
+         "its pixels (24 bytes at offset 54) do not lie within the file of 70 bytes"},
+        {"wide beyond the file", [](auto& f) { PutS32(f, 18, 32767); },
+         "do not lie within the file"},
+        {"offset past the end", [](auto& f) { PutU32(f, 10, 100000); }, "at offset 100000"},
+        {"offset near 4 GB", [](auto& f) { PutU32(f, 10, 0xFFFFFFF0); }, "at offset 4294967280"},
+        {"header beyond the file", [](auto& f) { PutU32(f, 14, 0x7FFFFFFF); },
+         "unsupported information header of 2147483647 bytes"},
+        {"cut pixels", [](auto& f) { f.pop_back(); }, "do not lie within the file of 69 bytes"},
     };
     for (const Refusal& c : cases) {
         auto file = MakeBmp({24, 2, 2}, [](int, int) { return 0xFFFFFFu; });
         c.damage(file);
         int w = -1, h = -1;
         std::optional<std::vector<uint8_t>> img;
-        std::string log = Logged([&] { img = LoadBmp(file, w, h); });
+        std::string log = Logged([&] { img = LoadBmp(file, w, h, "gfx/menu/broken.bmp"); });
         EXPECT_FALSE(img) << c.what;
-        EXPECT_EQ(log, c.message) << c.what;
+        EXPECT_EQ(log.rfind("Error loading bitmap gfx/menu/broken.bmp - ", 0), 0u) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
     }
     // A palette that does not fit before the end of the file.
     auto pal = MakeBmp({8, 1, 1}, nullptr);
     pal.erase(pal.begin() + 54 + 100, pal.end());
     PutU32(pal, 10, 54);
     int w, h;
-    EXPECT_FALSE(LoadBmp(pal, w, h));
+    std::string log = Logged([&] { EXPECT_FALSE(LoadBmp(pal, w, h)); });
+    EXPECT_NE(log.find("its palette of 256 colours does not fit in the file"), std::string::npos)
+        << log;
 }
 
 TEST(LoadBmp, DamagedFilesNeverReadOutside) {

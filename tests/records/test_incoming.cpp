@@ -313,9 +313,10 @@ TEST_F(IncomingTest, RefusalResetsTheMatchContext) {
     EXPECT_EQ(m.Challenge, nullptr);
     EXPECT_EQ(m.Tournament, nullptr);
     ASSERT_NE(m.Turn, nullptr);
-    // The banner of a refused file is neither taken nor relinked.
-    EXPECT_EQ(Advert(), "OLD-ADVERT");
-    EXPECT_EQ(cv::Settings().bannerLink, "");
+    // The banner of a refused file is not taken: the console shows the default one, not
+    // none and not an older file's.
+    EXPECT_EQ(Advert(), "DEFAULT-MNG");
+    EXPECT_EQ(cv::Settings().bannerLink, cv::Settings().DefaultBannerLink());
 }
 
 TEST_F(IncomingTest, RefreshBannerHandsTheLinkToTheGui) {
@@ -362,8 +363,11 @@ std::vector<BadFile> BadFiles() {
     const char* badType = "Invalid game type";
     return {
         {"missing", std::nullopt, "", notFound},
-        {"folder", std::nullopt, "", notFound},
-        {"not a chunk file", std::nullopt, "Just some text, not a data file at all.\n", noInfo},
+        {"folder", std::nullopt, "", "The name given is a folder, not a Tiltmatch file."},
+        // "Just" read as a chunk id, "e te" as its size.
+        {"not a chunk file", std::nullopt, "Just some text, not a data file at all.\n",
+         "Chunk 1 (id 1953723722) at byte 0 claims 1702109285 bytes, but only 28 follow in the "
+         "file."},
         {"empty FILEINFO", std::vector<ChunkEntry>{{1, {}}, {6, ChallengeData()}}, "", noInfo},
         {"short FILEINFO", std::vector<ChunkEntry>{{1, shortInfo}, {6, ChallengeData()}}, "",
          notCvdf},

@@ -380,11 +380,13 @@ TEST_F(ProfileStoreTest, ApplyConfirmationKeepsTheLargerCounters) {
     EXPECT_EQ(p.Alias.View(), "Sir Lancelot");
     EXPECT_EQ(Profiles().ChallengesQueued, 3);
 
-    // A 21-character alias without terminator is cut inside its field.
-    ASSERT_TRUE(
-        cv::ApplyConfirmation(AsConfirmation(Confirmation(std::string(21, 'A'), 0, 0, 0, -1)), 2));
-    EXPECT_EQ(p.Alias.View(), std::string(20, 'A'));
-    EXPECT_EQ(Profiles().ChallengesQueued, -1);
+    // Aliases the profile screen would refuse keep the one the player had: one filling
+    // its field (cut to 20 characters, over the 17 allowed), or with a line break.
+    for (const std::string& bad : {std::string(21, 'A'), std::string("Sir\r\nBcc: x@y.example")}) {
+        ASSERT_TRUE(cv::ApplyConfirmation(AsConfirmation(Confirmation(bad, 0, 0, 0, -1)), 2));
+        EXPECT_EQ(p.Alias.View(), "Sir Lancelot");
+        EXPECT_EQ(Profiles().ChallengesQueued, -1);
+    }
 
     conf.pop_back();
     EXPECT_FALSE(cv::ProfileConfirmation().Parse(conf));
