@@ -240,7 +240,8 @@ std::string ChunkReadReport::Describe() const {
         case ChunkReadStatus::Ended:
             return "";
         case ChunkReadStatus::NoEndChunk:
-            return "The file ends after " + number(index) + " chunks without its end chunk.";
+            return "The file ends after " + number(index) + (index == 1 ? " chunk" : " chunks") +
+                   " without its end chunk.";
         case ChunkReadStatus::CutHeader:
             if (index == 0)
                 return "The file is cut short inside its first chunk: it holds " + number(total) +

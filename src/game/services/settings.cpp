@@ -63,7 +63,10 @@ bool HoldsExecutable(const std::string& dir) {
 std::string UserDirProblem(const std::string& dir, std::error_code created) {
     std::string why;
     std::error_code ec;
-    const auto status = std::filesystem::status(dir, ec);
+    // Without its closing separator: "file/" would only say "Not a directory".
+    std::string bare = dir;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    const auto status = std::filesystem::status(bare, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         why = ec.message();
     else if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
