@@ -94,4 +94,23 @@ TEST(Cva, FailuresAreReported) {
     EXPECT_FALSE(cvtest::FileExists(dir + "e/escape"));
 }
 
+// Entry names are the archive's, not ours: listed and warned about with their control
+// characters escaped, never sent raw to the terminal.
+TEST(Cva, HostileEntryNamesAreListedEscaped) {
+    ASSERT_TRUE(cvtest::FileExists(kCva)) << kCva;
+    const std::string dir = cvtest::TempDir("cva_hostile");
+    cvtest::WriteFile(dir + "evil.cva", "CVA01a \x1b]2;owned\x07X 1 a ok\x1b[2J 1 b \xFF"s);
+    std::string out;
+    // Both streams, as a terminal shows them.
+    const int code = cv::os::RunProgram(
+        {"/bin/sh", "-c", "\"$0\" list \"$1\" 2>&1", kCva, dir + "evil.cva"}, nullptr, &out);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("         1 \\x1B]2;owned\\x07X\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("         1 ok\\x1B[2J\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cva: warning: \"\\x1B]2;owned\\x07X\" has upper-case letters"),
+              std::string::npos)
+        << out;
+    for (char c : out) EXPECT_FALSE(c == '\x1b' || c == '\x07') << out;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cvutil/cvu_file.h"
+#include "cvutil/cvu_log.h"
 #include "cvutil/cvu_namekey.h"
 #include "support/run_game.h"
 
@@ -294,6 +295,25 @@ TEST(AddFiles, ArchivesContributeTheirEntries) {
     WriteRaw(dir + "sub/f.bmp", "F");
     FileSet sub;
     EXPECT_EQ(sub.AddFiles(dir, "sub\\*.bmp"), 1);
+}
+
+// A damaged archive is logged with the reader's own reason; it is never taken for a plain
+// file (a texture set would then report it as an invalid bitmap instead).
+TEST(AddFiles, ADamagedArchiveIsLoggedWithItsReason) {
+    const std::string dir = cvtest::TempDir("addfiles_damaged");
+    WriteRaw(dir + "set.cva", "CVA01a one 1 1 two 99 2");
+    OpenLogFile(dir + "log.txt");
+    FileSet set;
+    EXPECT_EQ(set.AddFiles(dir, "set.cva"), 1);
+    CloseLogFile();
+    EXPECT_NE(set.Find(NameKey("one")), nullptr);
+    EXPECT_EQ(set.Find(NameKey("set.cva")), nullptr);
+    EXPECT_NE(cvtest::ReadFile(dir + "log.txt")
+                  .find("Archive " + dir +
+                        "set.cva is damaged: entry larger than the rest of "
+                        "the file at byte"),
+              std::string::npos)
+        << cvtest::ReadFile(dir + "log.txt");
 }
 
 TEST(WholeFile, ReadAndWrite) {

@@ -76,6 +76,25 @@ TEST(Json, NestedValuesAreSeparatedAndIndented) {
               "  \"empty\": []\n}\n");
 }
 
+// Outside text on one line, with nothing a terminal would act on; the game's own
+// backslashed paths read as they are.
+TEST(Text, PrintableEscapesWhatATerminalWouldActOn) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"gfx\\banner\\advert", "gfx\\banner\\advert"},
+        {"a\x1b[2Jb\x07", "a\\x1B[2Jb\\x07"},
+        {"line\r\nbreak\t", "line\\x0D\\x0Abreak\\x09"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"Caf\xE9\x7F", "Caf\\xE9\\x7F"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Printable(c.in), c.out) << c.in;
+    EXPECT_EQ(Printable(std::string(300, 'a')), std::string(200, 'a') + "...");
+    EXPECT_EQ(Printable("abcdef", 3), "abc...");
+}
+
 TEST(Paths, AdvertFileNameLowersOnlyTheFileName) {
     EXPECT_EQ(AdvertFileName("/Data/GFX/Banner/Advert"), "/Data/GFX/Banner/advert.mng");
     EXPECT_EQ(AdvertFileName("Default"), "default.mng");
