@@ -15,6 +15,7 @@
 #include "cvdf/fixture_bytes.h"
 #include "cvdf/message.h"
 #include "cvdf/profile_fixtures.h"
+#include "game/services/incoming.h"
 #include "support/run_game.h"
 
 namespace {
@@ -86,12 +87,12 @@ std::vector<ReceivedCase> ReceivedCases() {
          [](const std::string& dir) {
              const std::string path = dir + "huge.cvdft";
              const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-             EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(cv::ChunkFile::kMaxFileSize + 1)), 0);
+             EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(cv::kMaxIncomingFile + 1)), 0);
              ::close(fd);
              return path;
          },
-         "The file is larger than 64 MB: far too large to be a Tiltmatch file.",
-         "larger than 67108864 bytes"},
+         "The file is larger than 16 MB: far too large to be a Tiltmatch file.",
+         "larger than 16777216 bytes"},
         {"zeros",
          [](const std::string& dir) { return Write(dir + "zeros.cvdft", std::string(8192, '\0')); },
          "The file holds more than 64 chunks; a Tiltmatch file has at most nine.", nullptr},

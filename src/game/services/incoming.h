@@ -10,8 +10,10 @@
 namespace cv {
 
 constexpr int kIncomingRefused = 14;
-// Far above any message the scheduler sends (a banner included); a larger file is refused.
-constexpr size_t kMaxIncomingFile = 64u << 20;
+// Far above any message the scheduler sends (a banner included: its mails are read whole
+// only up to 1 MiB), and as large as any attachment the mail layer handles; a larger file
+// is refused by its size, unread, so even a file just below it costs little memory.
+constexpr size_t kMaxIncomingFile = 16u << 20;
 
 constexpr const char* kAdvertBannerFile = "gfx\\banner\\advert.mng";
 constexpr const char* kDefaultBannerFile = "gfx\\banner\\default.mng";
