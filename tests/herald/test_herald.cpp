@@ -228,6 +228,18 @@ TEST(Herald, RefusalsAreAnsweredWithTheirReasonOrToNobody) {
              return Mail(r.b.email, "x4@south.test", {{"a.cvdft", f}, {"b.cvdft", f}});
          },
          "it carries 2 attachments"},
+        {"zeros", "",
+         [](Road& r, int32_t) {
+             return Mail(r.b.email, "x6@south.test",
+                         {{"challenge.cvdft", std::vector<uint8_t>(60000, 0)}});
+         },
+         "the file is damaged: The file holds more than 64 chunks"},
+        {"game_file_over_the_bound", "",
+         [](Road& r, int32_t) {
+             return Mail(r.b.email, "x7@south.test",
+                         {{"challenge.cvdft", std::vector<uint8_t>(100000, 0)}});
+         },
+         "its game file is larger than 64 KiB"},
         {"two_mebibytes", "",
          [](Road& r, int32_t) {
              return Mail(r.b.email, "x5@south.test", {}, "", std::string(2 << 20, 'x'));
