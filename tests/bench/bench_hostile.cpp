@@ -87,7 +87,12 @@ void BM_GameRefusesZeros(benchmark::State& state) {
     state.counters["seconds_per_run"] =
         seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_GameRefusesZeros)->Arg(15)->Arg(200)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GameRefusesZeros)
+    ->Arg(15)
+    ->Arg(200)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 
