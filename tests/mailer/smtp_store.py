@@ -1,6 +1,6 @@
 """A local SMTP server for the mail tests: stores every message it receives.
 
-    python3 smtp_store.py FOLDER [--maildirs] [--drop FILE]
+    python3 smtp_store.py FOLDER [--maildirs] [--drop FILE] [--refuse FILE]
 
 Listens on 127.0.0.1 on a free port, prints the port on a line of its own once it
 accepts connections, and stops when its standard input closes. Message n is written as
@@ -15,6 +15,9 @@ With --drop, FILE (read again for every message, so a test may change it while t
 server runs) holds lines "ADDRESS COUNT": the first COUNT messages to ADDRESS are
 accepted and then lost, as a spam filter would lose them. They are still stored as
 n.eml, but nothing reaches that Maildir.
+
+With --refuse, every mail is refused for as long as FILE exists ("451" to MAIL FROM,
+a server that is overloaded or being restarted); a test makes and removes it.
 """
 import asyncio
 import os
@@ -25,8 +28,10 @@ from aiosmtpd.smtp import SMTP
 
 
 class StoreHandler:
-    def __init__(self, folder, maildirs, drop_file):
+    def __init__(self, folder, maildirs, drop_file, refuse_file=None):
         self.folder = folder
+        self.refuse_file = refuse_file
+        self.refused = 0
         self.maildirs = maildirs
         self.drop_file = drop_file
         self.dropped = {}
@@ -47,6 +52,14 @@ class StoreHandler:
             return False
         self.dropped[address.lower()] = done + 1
         return True
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.refuse_file and os.path.exists(self.refuse_file):
+            self.refused += 1
+            return "451 4.3.2 not taking mail now, try again later"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         # A recipient names a folder: only plain addresses are taken.
@@ -85,9 +98,9 @@ class StoreHandler:
         return "250 OK stored"
 
 
-async def main(folder, maildirs, drop_file):
+async def main(folder, maildirs, drop_file, refuse_file):
     loop = asyncio.get_running_loop()
-    handler = StoreHandler(folder, maildirs, drop_file)
+    handler = StoreHandler(folder, maildirs, drop_file, refuse_file)
     server = await loop.create_server(lambda: SMTP(handler, hostname="localhost"),
                                       "127.0.0.1", 0)
     port = server.sockets[0].getsockname()[1]
@@ -100,5 +113,7 @@ async def main(folder, maildirs, drop_file):
 
 if __name__ == "__main__":
     options = sys.argv[2:]
-    drop = options[options.index("--drop") + 1] if "--drop" in options[:-1] else None
-    asyncio.run(main(sys.argv[1], "--maildirs" in options, drop))
+    def value(name):
+        return options[options.index(name) + 1] if name in options[:-1] else None
+
+    asyncio.run(main(sys.argv[1], "--maildirs" in options, value("--drop"), value("--refuse")))
