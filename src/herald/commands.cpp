@@ -141,6 +141,9 @@ bool Open(Context& c, const std::string& configPath, bool verbose, bool withCata
 
 int Flush(Context& c) {
     if (!c.mailStarted) {
+        // The outgoing queue keeps every mail, sent or not; a folder of copies beside it
+        // would only grow (and cost two syncs a mail).
+        c.settings.mail.keepSentCopies = false;
         c.mailStarted = StartMail(c.settings.mail);
         if (!c.mailStarted) {
             HeraldLog("the mail transport %s cannot be started; mail stays queued",

@@ -98,6 +98,11 @@ public:
     std::string Handle(const IncomingMail& mail);
     // What the mail carried: challenge, response, chat, sendtofriend, stop or junk.
     const std::string& Kind() const { return kind_; }
+    // Whether the mail was answered at all, and the newest match the mail it made names
+    // (0: none), counted here rather than read back from the queue, which other
+    // processes fill at the same time.
+    bool Answered() const { return queued_ > 0; }
+    int32_t LastReference() const { return lastReference_; }
     // A challenge that waited for an opponent long enough meets a house knight.
     std::string PairQueued(int32_t reference, const Player& challenger, const TurnRecord& turn);
 
@@ -139,6 +144,8 @@ private:
     int64_t now_;
     std::string from_;
     std::string kind_ = "junk";
+    int queued_ = 0;
+    int32_t lastReference_ = 0;
 };
 
 void Handling::Queue(const std::string& kind, int32_t reference, const std::string& to,
@@ -153,6 +160,8 @@ void Handling::Queue(const std::string& kind, int32_t reference, const std::stri
     m.attachment = std::move(attachment);
     m.attachmentName = name;
     QueueMail(db_, std::move(m), s_.address, now_);
+    ++queued_;
+    lastReference_ = std::max(lastReference_, reference);
 }
 
 std::string Handling::Refuse(const std::string& reason, int32_t reference) {
@@ -756,29 +765,12 @@ Taken Herald::HandleMail(std::span<const uint8_t> message, size_t totalSize, int
             }
         }
         Handling handling(settings_, db_, catalogue_, *this, now);
-        size_t queuedBefore = 0;
-        int64_t lastIdBefore = 0;
-        {
-            Statement c(db_, "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM outgoing");
-            c.Step();
-            queuedBefore = static_cast<size_t>(c.Int(0));
-            lastIdBefore = c.Int(1);
-        }
         outcome = handling.Handle(mail);
         kind = handling.Kind();
-        Statement c(db_, "SELECT COUNT(*) FROM outgoing");
-        c.Step();
-        bool answered = static_cast<size_t>(c.Int(0)) > queuedBefore;
-        c.Reset();
-        if (settings_.receipts && WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0) {
+        const bool answered = handling.Answered();
+        if (settings_.receipts && WantsReceipt(mail, digest) && outcome.rfind("ignored", 0) != 0)
             // The match the move went into: the one the mail it caused names.
-            Statement r(db_, "SELECT COALESCE(MAX(reference), 0) FROM outgoing WHERE id > ?");
-            r.Bind(1, lastIdBefore);
-            r.Step();
-            const int32_t reference = static_cast<int32_t>(r.Int(0));
-            r.Reset();
-            QueueReceipt(db_, settings_, mail, digest, outcome, reference, now);
-        }
+            QueueReceipt(db_, settings_, mail, digest, outcome, handling.LastReference(), now);
 
         Statement record(db_,
                          "INSERT INTO messages (message_id, digest, sender, received_at, outcome, "

@@ -1,9 +1,11 @@
 #include "herald/mailbag.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "herald/log.h"
 #include "mail/mail_client.h"
@@ -15,6 +17,8 @@ namespace {
 // A claim older than this is taken over even when its process seems alive (a pid that
 // was used again).
 constexpr int64_t kClaimLifetime = 600;
+// How long a process that sent a mail waits for the database to mark it sent.
+constexpr std::chrono::seconds kOutcomePatience{30};
 
 constexpr const char* kMailColumns =
     "id, kind, reference, recipient, subject, body, attachment, attachment_name, message_id, "
@@ -86,10 +90,13 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
     if (mail.messageId.empty())
         mail.messageId =
             "<herald." + std::to_string(now) + "." + RandomHex(20) + "@" + domain + ">";
+    // Claimed by this process from the start: it sends the mail as soon as the
+    // transaction that made it has committed, and the others leave it alone unless this
+    // process dies first.
     Statement s(db,
                 "INSERT INTO outgoing (kind, reference, recipient, subject, body, attachment, "
-                "attachment_name, message_id, created_at, next_attempt_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                "attachment_name, message_id, created_at, next_attempt_at, claimed_by, "
+                "claimed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     s.Bind(1, std::string_view(mail.kind))
         .Bind(2, int64_t{mail.reference})
         .Bind(3, std::string_view(mail.recipient))
@@ -102,25 +109,87 @@ int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddres
     s.Bind(7, std::string_view(mail.attachmentName))
         .Bind(8, std::string_view(mail.messageId))
         .Bind(9, now)
-        .Bind(10, now);
+        .Bind(10, now)
+        .Bind(11, int64_t{::getpid()})
+        .Bind(12, now);
     if (!s.Step()) throw StoreError("database: the queued mail got no number", false);
     return s.Int(0);
 }
 
+namespace {
+
+// What became of one mail: sent, or failed and due again later.
+struct SendOutcome {
+    int64_t id = 0;
+    bool sent = false;
+    int attempts = 0;
+    std::string error;
+};
+
+// The mark that says so, right after the transport answered: a mail sent and not marked
+// goes again (with its Message-ID) once this process is gone. Such a mark need not wait
+// for the disk, and a database that is away for a moment is waited for a while, the
+// mail staying claimed by this process meanwhile.
+void RecordOutcome(Database& db, const SendOutcome& o, int64_t now) {
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        try {
+            RetryConflicts([&] {
+                Transaction t(db, Transaction::Durability::Relaxed);
+                if (o.sent) {
+                    Statement done(db,
+                                   "UPDATE outgoing SET sent_at = ?, attempts = attempts + 1, "
+                                   "claimed_by = NULL, last_error = NULL WHERE id = ?");
+                    done.Bind(1, now).Bind(2, o.id).Run();
+                } else {
+                    Statement failed(db,
+                                     "UPDATE outgoing SET attempts = attempts + 1, "
+                                     "next_attempt_at = ?, claimed_by = NULL, last_error = ? "
+                                     "WHERE id = ?");
+                    failed.Bind(1, now + RetryPause(o.attempts + 1))
+                        .Bind(2, o.error)
+                        .Bind(3, o.id)
+                        .Run();
+                }
+                t.Commit();
+                return true;
+            });
+            return;
+        } catch (const StoreError& e) {
+            if (!e.Busy() || std::chrono::steady_clock::now() - started > kOutcomePatience)
+                throw;
+            HeraldLog("mail #%lld %s, not yet marked so: %s", static_cast<long long>(o.id),
+                      o.sent ? "sent" : "not sent", e.what());
+        }
+        timespec pause{0, 500 * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
 int SendDueMail(Database& db, int64_t now) {
-    std::vector<int64_t> due;
+    struct Due {
+        int64_t id, by, at;
+    };
+    std::vector<Due> due;
     {
         Statement s(db,
-                    "SELECT id FROM outgoing WHERE sent_at IS NULL AND next_attempt_at <= ? "
-                    "ORDER BY id");
+                    "SELECT id, claimed_by, claimed_at FROM outgoing WHERE sent_at IS NULL AND "
+                    "next_attempt_at <= ? ORDER BY id");
         s.Bind(1, now);
-        while (s.Step()) due.push_back(s.Int(0));
+        while (s.Step())
+            due.push_back({s.Int(0), s.IsNull(1) ? 0 : s.Int(1), s.IsNull(2) ? 0 : s.Int(2)});
     }
     int sent = 0;
-    for (int64_t id : due) {
-        if (!Claim(db, id, now)) continue;
-        std::optional<QueuedMail> m = FindMail(db, id);
-        if (!m) continue;
+    for (const Due& d : due) {
+        // A mail its maker is sending right now is left to it without asking the
+        // database; this process's own were claimed when they were made.
+        const bool mine = d.by == ::getpid();
+        if (!mine && d.by != 0 && ClaimantAlive(d.by) && now - d.at < kClaimLifetime) continue;
+        if (!mine && !Claim(db, d.id, now)) continue;
+        std::optional<QueuedMail> m = FindMail(db, d.id);
+        if (!m || m->sentAt) continue;
         OutgoingMail out;
         out.recipient = m->recipient;
         out.subject = m->subject;
@@ -136,26 +205,21 @@ int SendDueMail(Database& db, int64_t now) {
         out.tag.fromName = "Corvane Tiltmatch Herald";
         out.tag.messageId = m->messageId;
         Result result = SendMail(out);
+        SendOutcome o;
+        o.id = d.id;
+        o.sent = result.Ok();
+        o.attempts = m->attempts;
         if (result.Ok()) {
-            Statement done(db,
-                           "UPDATE outgoing SET sent_at = ?, attempts = attempts + 1, "
-                           "claimed_by = NULL, last_error = NULL WHERE id = ?");
-            done.Bind(1, now).Bind(2, id).Run();
             ++sent;
-            HeraldLog("sent %s #%lld to %s", m->kind.c_str(), static_cast<long long>(id),
+            HeraldLog("sent %s #%lld to %s", m->kind.c_str(), static_cast<long long>(d.id),
                       Printable(m->recipient).c_str());
         } else {
-            Statement failed(db,
-                             "UPDATE outgoing SET attempts = attempts + 1, next_attempt_at = ?, "
-                             "claimed_by = NULL, last_error = ? WHERE id = ?");
-            failed.Bind(1, now + RetryPause(m->attempts + 1))
-                .Bind(2, result.text)
-                .Bind(3, id)
-                .Run();
+            o.error = result.text;
             HeraldLog("could not send %s #%lld to %s (%s); retried later", m->kind.c_str(),
-                      static_cast<long long>(id), Printable(m->recipient).c_str(),
+                      static_cast<long long>(d.id), Printable(m->recipient).c_str(),
                       Printable(result.text).c_str());
         }
+        RecordOutcome(db, o, now);
     }
     return sent;
 }

@@ -188,9 +188,17 @@ CREATE INDEX matches_by_challenger ON matches(challenger);
 CREATE INDEX messages_by_sender ON messages(sender);
 )sql";
 
+// 3: the open challenges of one knight by his address (every relayed challenge and result
+// counts them), without reading every open match; on PostgreSQL such a read would also
+// make each delivery conflict with every other that opens or decides a match.
+const char* const kByOpponent = R"sql(
+CREATE INDEX matches_by_opponent ON matches(opponent_email, state);
+)sql";
+
 const Migration kMigrations[] = {
     {kPlayersSqlite, kPlayersPostgres},
     {kDeadlinesSqlite, kDeadlinesPostgres},
+    {kByOpponent, kByOpponent},
 };
 
 }  // namespace
@@ -310,6 +318,8 @@ int Database::SchemaVersion() {
 
 void Database::Migrate() {
     backend::Connection& c = Connection();
+    // Up to date, as it is but for the first start of a new version: no lock to take.
+    if (c.SchemaVersionSeen() == SchemaVersion()) return;
     c.Begin(true);
     try {
         int current = c.SchemaVersion();
@@ -331,8 +341,11 @@ void Database::Migrate() {
 
 // Transaction
 
-Transaction::Transaction(Database& db) : db_(db) {
-    db_.Connection().Begin(false);
+Transaction::Transaction(Database& db, Durability durability) : db_(db) {
+    if (durability == Durability::Relaxed)
+        db_.Connection().BeginRelaxed();
+    else
+        db_.Connection().Begin(false);
 }
 
 Transaction::~Transaction() {

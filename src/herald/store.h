@@ -101,7 +101,11 @@ private:
 // to change; on PostgreSQL it is SERIALIZABLE, and the loser of a race gets a conflict.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    enum class Durability {
+        OnDisk,   // committed means on disk (the default)
+        Relaxed,  // on disk with the next commit that is (see BeginRelaxed)
+    };
+    explicit Transaction(Database& db, Durability durability = Durability::OnDisk);
     ~Transaction();
     void Commit();
 

@@ -42,9 +42,17 @@ public:
     // migration: the schema's own transaction, which waits for any other process
     // bringing the schema up to date and then sees what it did.
     virtual void Begin(bool migration) = 0;
+    // A transaction whose commit need not be on disk when it returns; it is with the
+    // next ordinary commit of any process. For records a power cut may lose without
+    // harm: the outgoing queue's "sent" marks (the mail then goes again, with its
+    // Message-ID).
+    virtual void BeginRelaxed() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() noexcept = 0;
     virtual int SchemaVersion() = 0;
+    // The version read without a transaction, -1 when there is no schema yet: what a
+    // process that opens the store most of the time needs to know, in one read.
+    virtual int SchemaVersionSeen() = 0;
     virtual void SetSchemaVersion(int version) = 0;
 };
 

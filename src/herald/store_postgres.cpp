@@ -168,9 +168,14 @@ private:
 
 class PgConnection final : public Connection {
 public:
-    PgConnection(const std::string& url, int busyTimeoutMs) : busyTimeoutMs_(busyTimeoutMs) {
-        const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
-        const char* values[] = {url.c_str(), "10", "tiltmatch-herald", nullptr};
+    PgConnection(const std::string& url, int busyTimeoutMs) {
+        // The busy timeout of SQLite: waiting for a lock longer than this fails as busy.
+        // Given with the connection rather than SET after it, a round trip less for
+        // every process; settings in the URL come after it and win.
+        const std::string options = "-c lock_timeout=" + std::to_string(busyTimeoutMs);
+        const char* keys[] = {"options", "dbname", "connect_timeout", "application_name",
+                              nullptr};
+        const char* values[] = {options.c_str(), url.c_str(), "10", "tiltmatch-herald", nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
@@ -212,6 +217,12 @@ public:
         }
         inTransaction_ = true;
     }
+    void BeginRelaxed() override {
+        // The server answers the commit before its log reaches the disk; a crash of
+        // the server loses at most the last moments of such commits, never a part of one.
+        Exec("BEGIN ISOLATION LEVEL SERIALIZABLE; SET LOCAL synchronous_commit = off");
+        inTransaction_ = true;
+    }
     void Commit() override {
         inTransaction_ = false;
         Result r(PQexec(conn_, "COMMIT"));
@@ -226,6 +237,15 @@ public:
         inTransaction_ = false;
         if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
             PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+    int SchemaVersionSeen() override {
+        try {
+            PgCursor c(conn_, changes_, "SELECT MAX(version) FROM herald_schema");
+            return c.Step() && !c.IsNull(0) ? static_cast<int>(c.Int(0)) : 0;
+        } catch (const StoreError&) {
+            // No table yet (or no server: the locked read that follows says so).
+            return -1;
+        }
     }
     int SchemaVersion() override {
         Exec("CREATE TABLE IF NOT EXISTS herald_schema (version INTEGER NOT NULL)");
@@ -244,10 +264,6 @@ private:
         // Notices ("already exists, skipping") are no news to the herald's caller.
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-        // The busy timeout of SQLite: waiting for a lock longer than this fails as busy.
-        std::string wait = "SET lock_timeout = " + std::to_string(busyTimeoutMs_);
-        Result r(PQexec(conn_, wait.c_str()));
-        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) ThrowFor(conn_, r.get(), "setup");
     }
 
     // A server that went away (restarted, failed over) is reached again between
@@ -262,7 +278,6 @@ private:
     }
 
     PGconn* conn_ = nullptr;
-    int busyTimeoutMs_;
     int changes_ = 0;
     bool inTransaction_ = false;
 };

@@ -1,6 +1,10 @@
 // The SQLite store: one file in WAL mode; writers take turns through the write lock,
 // waiting up to the busy timeout for it.
 #include <sqlite3.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "herald/store.h"
 
@@ -91,7 +95,15 @@ public:
             throw StoreError(what, true);
         }
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        busyTimeoutMs_ = busyTimeoutMs;
+        sqlite3_busy_handler(db_, &SqliteConnection::WaitForLock, this);
+        // Each delivery is a process of its own. The last one to close would check the
+        // log into the file and delete it, and the next would make it again: two syncs
+        // of the file and one of the folder for every mail. The log stays, and is
+        // checked in as it grows (every 1000 pages); a commit is as durable either way.
+        int keep = 1;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         Exec("PRAGMA journal_mode = WAL");
         // FULL: a commit is on disk before the mail it queued is sent.
         Exec("PRAGMA synchronous = FULL");
@@ -115,14 +127,29 @@ public:
     // One writer at a time holds the lock from the start, so nothing it read can change
     // under it: there are no conflicts to retry, only waits.
     void Begin(bool) override { Exec("BEGIN IMMEDIATE"); }
-    void Commit() override { Exec("COMMIT"); }
+    void BeginRelaxed() override {
+        // NORMAL leaves the log unsynced at the commit; the next FULL commit syncs it,
+        // this transaction's pages with it.
+        Exec("PRAGMA synchronous = NORMAL");
+        relaxed_ = true;
+        Exec("BEGIN IMMEDIATE");
+    }
+    void Commit() override {
+        Exec("COMMIT");
+        Durable();
+    }
     void Rollback() noexcept override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (relaxed_) {
+            relaxed_ = false;
+            sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        }
     }
     int SchemaVersion() override {
         SqliteCursor version(db_, "PRAGMA user_version");
         return version.Step() ? static_cast<int>(version.Int(0)) : 0;
     }
+    int SchemaVersionSeen() override { return SchemaVersion(); }
     void SetSchemaVersion(int version) override {
         // The version is a number of ours, never outside text.
         std::string set = "PRAGMA user_version = " + std::to_string(version);
@@ -130,7 +157,31 @@ public:
     }
 
 private:
+    void Durable() {
+        if (!relaxed_) return;
+        relaxed_ = false;
+        Exec("PRAGMA synchronous = FULL");
+    }
+
+    // SQLite's own busy timeout sleeps ever longer between looks at the lock (up to
+    // 100 ms), so a process waits long after the lock came free, and the deliveries
+    // queued behind one writer leave the file idle. Looking every millisecond or two
+    // costs a few system calls; the wait ends as busy at the same time.
+    static int WaitForLock(void* self, int count) {
+        auto* c = static_cast<SqliteConnection*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) c->waitStarted_ = now;
+        if (now - c->waitStarted_ >= std::chrono::milliseconds(c->busyTimeoutMs_)) return 0;
+        const long micros = std::min(500L * (count + 1), 2000L);
+        timespec pause{0, micros * 1000L};
+        nanosleep(&pause, nullptr);
+        return 1;
+    }
+
     sqlite3* db_ = nullptr;
+    int busyTimeoutMs_ = 0;
+    bool relaxed_ = false;
+    std::chrono::steady_clock::time_point waitStarted_;
 };
 
 }  // namespace

@@ -314,7 +314,7 @@ bool StartMail(const MailConfig& config) {
         t = (!c.headless && session && os::ProgramOnPath(c.composer)) ? MailTransport::Desktop
                                                                       : MailTransport::Outbox;
     }
-    if (!MakeFolder(c.sentDir))
+    if (c.keepSentCopies && !MakeFolder(c.sentDir))
         return StartFailed("Cannot create the mail folder " + c.sentDir + ".");
 
     std::string target;
@@ -448,8 +448,8 @@ Result SendMail(const OutgoingMail& mail) {
     };
     std::string sentName = nameIn(c.sentDir, stem);
     std::string detail;
-    bool kept = DeliverToFolder(c.sentDir, sentName, eml, detail);
-    if (!kept) LogMessage("Mail: cannot keep a copy: %s\n", detail.c_str());
+    bool kept = c.keepSentCopies && DeliverToFolder(c.sentDir, sentName, eml, detail);
+    if (!kept && c.keepSentCopies) LogMessage("Mail: cannot keep a copy: %s\n", detail.c_str());
     g.lastSent = kept ? c.sentDir + sentName : std::string();
 
     bool ok = false;

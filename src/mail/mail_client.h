@@ -46,6 +46,9 @@ struct MailConfig {
     std::string addressBook;    // a vCard file
     std::string addressDialog;  // zenity, kdialog or a path to one; empty: the first found
     bool headless = false;  // no desktop programs: auto means outbox, the script picks addresses
+    // A copy of each mail in the sent folder. A program that keeps its own record of
+    // what it sent (the herald's database) turns it off.
+    bool keepSentCopies = true;
     bool passwordInSettings = false;  // the settings file held a password (never used)
 };
 

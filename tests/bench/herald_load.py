@@ -159,6 +159,9 @@ class SqliteStore:
         self.path = os.path.join(run_dir, "state", "herald.sqlite")
         self.setting = ""
 
+    def cpu(self):
+        return 0.0  # in the herald's processes
+
     def rows(self, sql):
         c = sqlite3.connect(self.path, timeout=60)
         try:
@@ -191,6 +194,10 @@ class PostgresStore:
                         "CREATE DATABASE %s" % name], check=True, stdout=subprocess.DEVNULL)
         self.setting = "Database = postgresql://herald@/%s?host=%s\n" % (name, self.socket)
 
+    def cpu(self):
+        with open(os.path.join(self.socket, "data", "postmaster.pid")) as f:
+            return cpu_seconds(int(f.readline()))
+
     def rows(self, sql):
         out = subprocess.run(["psql", "-X", "-A", "-t", "-F", "\t", "-h", self.socket, "-U",
                               "herald", "-d", self.db, "-c", sql], check=True,
@@ -202,6 +209,18 @@ class PostgresStore:
 
     def come_back(self):
         subprocess.run([self.ctl, "start"], check=True, stdout=subprocess.DEVNULL)
+
+
+def cpu_seconds(pid, children=True):
+    """The CPU a process used, with that of its children it waited for (a server's
+    backends, each of one connection)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    ticks = sum(int(v) for v in fields[11:15 if children else 13])
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def start_cluster(tmp):
@@ -270,6 +289,7 @@ class Feeder:
         self.killed = 0
         self.attempts = 0
         self.running = {}  # pid -> Popen
+        self.cpu = 0.0  # seconds of CPU the herald processes used
         self.lock = threading.Lock()
 
     def feed(self, paths, during=None):
@@ -304,9 +324,11 @@ class Feeder:
                                          stderr=subprocess.DEVNULL)
                     with self.lock:
                         self.running[p.pid] = p
-                    rc = p.wait()
+                    _, status, usage = os.wait4(p.pid, 0)
+                    rc = p.returncode = os.waitstatus_to_exitcode(status)
                     with self.lock:
                         self.running.pop(p.pid, None)
+                        self.cpu += usage.ru_utime + usage.ru_stime
                 took = time.monotonic() - started
                 with self.lock:
                     self.attempts += 1
@@ -323,7 +345,7 @@ class Feeder:
                     self.status[path] = rc
                     done[0] += 1
 
-        threads = [threading.Thread(target=worker) for _ in range(self.jobs)]
+        threads = [threading.Thread(target=worker, daemon=True) for _ in range(self.jobs)]
         started = time.monotonic()
         for t in threads:
             t.start()
@@ -505,15 +527,23 @@ class Run:
             self.players, self.messages, self.args.jobs))
         first = self.first_phases()
         fed = 0.0
+        store_cpu, smtp_cpu = self.store.cpu(), cpu_seconds(self.smtp.proc.pid)
         during, finish = self.fault_during(1) if self.fault else (None, None)
         fed += self.feeder.feed(first, during)
         if finish:
             finish()
+        store_cpu -= self.store.cpu()
+        smtp_cpu -= cpu_seconds(self.smtp.proc.pid)
         last = self.last_phase(self.messages - len(first))
+        store_cpu += self.store.cpu()
+        smtp_cpu += cpu_seconds(self.smtp.proc.pid)
         during, finish = self.fault_during(2) if self.fault else (None, None)
         # The database and mail server faults strike once, in the first phase.
         fed += self.feeder.feed(last, during if self.fault == "kill" else None)
         total = len(first) + len(last)
+        self.store_cpu = (self.store.cpu() - store_cpu) / total * 1000
+        self.smtp_cpu = (cpu_seconds(self.smtp.proc.pid) - smtp_cpu) / total * 1000
+        self.herald_cpu = self.feeder.cpu / total * 1000
         self.rate = total / fed
         self.p50 = percentile(self.feeder.times, 0.50) * 1000
         self.p99 = percentile(self.feeder.times, 0.99) * 1000
@@ -602,6 +632,8 @@ class Run:
         f = self.feeder
         lines = ["   %d mails in %.1f s: %.0f mails/s; per delivery p50 %.1f ms, p99 %.1f ms" % (
             self.total, self.total / self.rate, self.rate, self.p50, self.p99),
+            "   CPU per mail: herald processes %.1f ms, database server %.1f ms, mail server "
+            "%.1f ms" % (self.herald_cpu, self.store_cpu, self.smtp_cpu),
             "   recorded %d, decided %d, queued %d (unsent %d), at the server %d "
             "(receipts sent again for repeated moves: %d)" % (
                 self.recorded, self.decided, self.queued, self.unsent, self.smtp_received,
@@ -639,6 +671,8 @@ def main():
     ap.add_argument("--seed", type=int, default=29)
     ap.add_argument("--keep", action="store_true", help="keep the run folders")
     args = ap.parse_args()
+    # A run stopped from outside still stops its cluster and mail server.
+    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
     cpus = sorted(os.sched_getaffinity(0))[:args.cpus]
     os.sched_setaffinity(0, cpus)
     log("herald load run on %d CPUs (%s)" % (len(cpus), ",".join(map(str, cpus))))
