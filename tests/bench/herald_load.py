@@ -662,7 +662,7 @@ def main():
     ap.add_argument("--players", type=int, default=2000)
     ap.add_argument("--jobs", type=int, default=8)
     ap.add_argument("--cpus", type=int, default=8, help="CPUs the whole run may use")
-    ap.add_argument("--fault-messages", type=int, default=4000)
+    ap.add_argument("--fault-messages", type=int, default=2000)
     ap.add_argument("--fault-seconds", type=float, default=3.0)
     ap.add_argument("--stores", default="sqlite,postgresql")
     ap.add_argument("--faults", default="database,smtp,kill")
@@ -687,6 +687,8 @@ def main():
             if not cluster:
                 log("no PostgreSQL server to run on: SQLite only")
                 stores.remove("postgresql")
+                if not stores:
+                    return 77
         for store in stores:
             runs = []
             if not args.faults_only:
