@@ -156,8 +156,7 @@ void RecordOutcome(Database& db, const SendOutcome& o, int64_t now) {
             });
             return;
         } catch (const StoreError& e) {
-            if (!e.Busy() || std::chrono::steady_clock::now() - started > kOutcomePatience)
-                throw;
+            if (!e.Busy() || std::chrono::steady_clock::now() - started > kOutcomePatience) throw;
             HeraldLog("mail #%lld %s, not yet marked so: %s", static_cast<long long>(o.id),
                       o.sent ? "sent" : "not sent", e.what());
         }

@@ -173,8 +173,7 @@ public:
         // Given with the connection rather than SET after it, a round trip less for
         // every process; settings in the URL come after it and win.
         const std::string options = "-c lock_timeout=" + std::to_string(busyTimeoutMs);
-        const char* keys[] = {"options", "dbname", "connect_timeout", "application_name",
-                              nullptr};
+        const char* keys[] = {"options", "dbname", "connect_timeout", "application_name", nullptr};
         const char* values[] = {options.c_str(), url.c_str(), "10", "tiltmatch-herald", nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {

@@ -47,9 +47,9 @@ std::string MailFor(const std::vector<std::string>& f) {
                     {{"challenge.cvdft", TurnFile(k, Moves(Number(f[7]), cv::kGameResponse),
                                                   Number(f[5]), f[6], k.email)}});
     if (kind == "chat" && f.size() == 7)
-        return Mail(k.email, f[2],
-                    {{"parleygram.cvdft",
-                      ChatFile(k, f[5], "Well met, " + f[5] + "! (" + f[6] + ")")}});
+        return Mail(
+            k.email, f[2],
+            {{"parleygram.cvdft", ChatFile(k, f[5], "Well met, " + f[5] + "! (" + f[6] + ")")}});
     return "";
 }
 
