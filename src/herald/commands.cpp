@@ -68,6 +68,16 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+// A stop signal held back while a pass runs (see Maildir) is seen here.
+bool StopAsked() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1))
+        g_stop = 1;
+    return g_stop != 0;
+}
+
 int64_t Now() {
     // Tests run the herald on a clock of their own.
     if (const char* fixed = std::getenv("TILTMATCH_HERALD_CLOCK")) {
@@ -201,7 +211,7 @@ bool TakeMaildir(Context& c, const std::string& dir) {
     std::sort(files.begin(), files.end());
     Herald herald(c.settings, c.db, c.catalogue);
     for (const auto& path : files) {
-        if (g_stop) return true;
+        if (StopAsked()) return true;
         size_t total = 0;
         const auto data = ReadFilePrefix(path.string(), kMessageMax + 1, total);
         if (!data) continue;
@@ -247,6 +257,15 @@ int Maildir(Context& c, std::string dir, bool watch) {
     sa.sa_handler = OnSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // The stop signals are let in only while it waits: one that came during a pass, after
+    // the loop looked, would otherwise be slept through until the next mail or the hour.
+    sigset_t stops, waiting;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_BLOCK, &stops, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
     HeraldLog("watching %s", dir.c_str());
     int64_t retryAt = 0;
     while (!g_stop) {
@@ -265,8 +284,10 @@ int Maildir(Context& c, std::string dir, bool watch) {
         // A database that could not be reached is tried again soon.
         if (!ok) retryAt = Now() + 30;
         if (retryAt > Now()) wait = std::min<int64_t>(wait, retryAt - Now());
+        if (StopAsked()) break;
         pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, static_cast<int>(wait * 1000));
+        const timespec timeout{static_cast<time_t>(wait), 0};
+        int r = ::ppoll(&p, 1, &timeout, &waiting);
         if (r > 0) {
             char events[4096];
             while (::read(fd, events, sizeof events) > 0) {

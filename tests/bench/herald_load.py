@@ -709,7 +709,8 @@ class Run:
                          # A server stopped and started again counts afresh.
                          "%.1f ms" % self.store_cpu if self.store_cpu >= 0 else "-",
                          self.smtp_cpu),
-            "   recorded %d, decided %d, queued %d (unsent %d, sent after a failed try %d), at "
+            "   recorded %d, decided %d, queued %d (unsent %d; tried more than once, refused first "
+            "or a receipt sent again: %d), at "
             "the server %d (receipts sent again for repeated moves: %d)" % (
                 self.recorded, self.decided, self.queued, self.unsent, self.retried,
                 self.smtp_received, self.receipts_again),

@@ -1,5 +1,8 @@
 // The herald as a whole program: mail in on standard input, mail out into an outbox.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -560,6 +563,51 @@ TEST(Herald, UnusableDeadlineSettingsAreRefused) {
         EXPECT_NE(h.Run({"tick"}), 0);
         EXPECT_TRUE(h.Outbox().empty());
     }
+}
+
+// A stop signal that comes while the watcher works through new/ ends it after the mail
+// in hand, not after the next mail or an hour of waiting.
+TEST(Herald, AStopDuringAPassEndsTheWatch) {
+    namespace fs = std::filesystem;
+    Herald h("watchstop");
+    const std::string box = h.dir + "box/";
+    for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(box + sub);
+    for (int i = 0; i < 60; ++i)
+        cvtest::WriteFile(box + "new/" + std::to_string(1000 + i) + ".mail",
+                          Mail("someone" + std::to_string(i) + "@else.test",
+                               "w" + std::to_string(i) + "@else.test", {}));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(CV_HERALD_EXE, CV_HERALD_EXE, "--config", h.config.c_str(), "maildir", box.c_str(),
+              "--watch", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto taken = [&] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator(box + "cur", ec), fs::directory_iterator());
+    };
+    // Stopped as soon as the pass is under way; the bounds only keep a hang from
+    // hanging the tests.
+    for (int i = 0; i < 3000 && taken() == 0; ++i) usleep(10000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 3000 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) usleep(10000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the watcher went on waiting after SIGTERM";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // What it took is in cur/; the rest waits in new/ for the next start.
+    std::error_code ec;
+    EXPECT_EQ(
+        taken() + std::distance(fs::directory_iterator(box + "new", ec), fs::directory_iterator()),
+        60);
 }
 
 }  // namespace
