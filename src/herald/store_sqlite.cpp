@@ -132,7 +132,13 @@ public:
         // this transaction's pages with it.
         Exec("PRAGMA synchronous = NORMAL");
         relaxed_ = true;
-        Exec("BEGIN IMMEDIATE");
+        try {
+            Exec("BEGIN IMMEDIATE");
+        } catch (...) {
+            // No transaction to roll back: the next one is durable again all the same.
+            Rollback();
+            throw;
+        }
     }
     void Commit() override {
         Exec("COMMIT");
