@@ -7,6 +7,7 @@
 #endif
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_frame.h"
 #include "platform/pixel_layout.h"
 
 namespace cv {
@@ -183,6 +184,7 @@ std::unique_ptr<Surface> CVDX_CreateSurface(int width, int height) {
 
 int CVDX_Blt(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
              uint32_t flags) {
+    FrameStep note(dst, BlitStep(dst, dstRect, src, srcRect, (flags & kBltKeySrc) != 0));
     if (dst.Format().BytesPerPixel() != src.Format().BytesPerPixel())
         return DDERR_INVALIDPIXELFORMAT;
     const bool keyed = (flags & kBltKeySrc) != 0;
@@ -214,6 +216,7 @@ int CVDX_BltAt(Surface& dst, int x, int y, const Surface& src, const Rect* srcRe
 }
 
 int CVDX_ColourFill(Surface& dst, const Rect* rect, uint32_t pixel) {
+    FrameStep note(dst, FillStep(dst, rect, pixel));
     Rect r = rect ? *rect : dst.Bounds();
     if (r.right < r.left || r.bottom < r.top) return DDERR_INVALIDRECT;
     r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, dst.Width()),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cvdx/cvdx_frame.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
 #include "cvutil/cvu_png.h"
@@ -22,6 +23,7 @@ namespace {
 std::unique_ptr<Surface> g_back, g_background, g_panel;
 bool g_ready = false;
 int g_shotCounter = 0;
+std::vector<platform::FrameRect> g_changed;
 }  // namespace
 
 int CVDX_InitDDraw(int width, int height, platform::PixelLayout layout, int scale) {
@@ -49,19 +51,22 @@ int CVDX_InitDDraw(int width, int height, platform::PixelLayout layout, int scal
     BackBuffer = g_back.get();
     BackgroundSurface = g_background.get();
     PanelSurface = g_panel.get();
+    CVDX_ResetFrameLog();
     g_ready = true;
     return DD_OK;
 }
 
 void CVDX_FreeDDraw() {
     g_ready = false;
+    // The display lets go of the last frame before the back buffer goes.
+    if (platform::Installed()) platform::Get().CloseDisplay();
+    CVDX_ResetFrameLog();
     PanelSurface = nullptr;
     BackgroundSurface = nullptr;
     BackBuffer = nullptr;
     g_panel.reset();
     g_background.reset();
     g_back.reset();
-    if (platform::Installed()) platform::Get().CloseDisplay();
 }
 
 bool CVDX_DisplayReady() {
@@ -71,7 +76,16 @@ bool CVDX_DisplayReady() {
 void CVDX_Flip() {
     if (!g_ready || !platform::Get().WindowExists()) return;
     const Surface& back = *BackBuffer;
-    platform::Get().Present(back.Pixels(), back.Pitch());
+    const FrameChanges& changes = CVDX_FinishFrame();
+    g_changed.clear();
+    if (!changes.whole)
+        for (const Rect& r : changes.rects) g_changed.push_back({r.left, r.top, r.right, r.bottom});
+    platform::FrameView view;
+    view.pixels = back.Pixels();
+    view.pitch = back.Pitch();
+    view.whole = changes.whole;
+    view.changed = g_changed;
+    platform::Get().Present(view);
 }
 
 int CVDX_RestoreSurfaces() {

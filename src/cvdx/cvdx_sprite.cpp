@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_frame.h"
 #include "cvdx/cvdx_random.h"
 #include "cvdx/cvdx_texture.h"
 #include "cvutil/cvu_log.h"
@@ -188,6 +189,18 @@ void Sprite::DrawBlended(Surface& dst) {
     // The clamped screen part, in the sprite's own coordinates.
     Rect part{c.left - r.left, c.top - r.top, width - (r.right - c.right),
               frameHeight - (r.bottom - c.bottom)};
+    // One step for the frame's record: what it reads back from dst lies under its area.
+    DrawStep step;
+    step.kind = DrawStepKind::Blend;
+    step.area = c;
+    step.to = r;
+    step.from = part;
+    step.source = frameSurface->Id();
+    step.version = frameSurface->Stamp();
+    step.detail = uint64_t{opacity} | uint64_t{(flags & kSpriteAdditive) != 0} << 8 |
+                  uint64_t{frameSurface->HasColourKey()} << 9 |
+                  uint64_t{frameSurface->ColourKeyValue()} << 32;
+    FrameStep note(dst, step);
     int result = CVDX_Blt(*work, &part, dst, &c);
     if (result != DD_OK) {
         CVDX_LOG_DX_ERROR(result);

@@ -1,6 +1,7 @@
 // Software surfaces: every picture the engine draws into or from.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,7 +58,8 @@ public:
           height_(height > 0 ? height : 0),
           pitch_(width_ * format.BytesPerPixel()),
           format_(format),
-          pixels_(static_cast<size_t>(pitch_) * height_, 0) {}
+          pixels_(static_cast<size_t>(pitch_) * height_, 0),
+          id_(NextId()) {}
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -85,6 +87,9 @@ public:
 
     // Changes with every write access; equal stamps mean equal contents.
     uint64_t Stamp() const { return stamp_; }
+    // Unique to this surface for the whole run, so (Id, Stamp) names one content of one
+    // surface even after another surface took over a freed one's memory.
+    uint64_t Id() const { return id_; }
 
     // Cache of opaque runs for keyed blits, owned by the blitter.
     KeySpans* SpanCache() const { return spans_.get(); }
@@ -96,6 +101,11 @@ public:
     uint64_t& LastPlainKeyedStamp() const { return lastPlainKeyed_; }
 
 private:
+    static uint64_t NextId() {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
     int width_;
     int height_;
     int pitch_;
@@ -104,6 +114,7 @@ private:
     bool hasKey_ = false;
     uint32_t key_ = 0;
     uint64_t stamp_ = 1;
+    uint64_t id_;
     mutable std::unique_ptr<KeySpans> spans_;
     mutable uint64_t lastPlainKeyed_ = 0;
 };

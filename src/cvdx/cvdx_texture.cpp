@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_frame.h"
 #include "cvutil/cvu_file.h"
 #include "cvutil/cvu_formats.h"
 #include "cvutil/cvu_log.h"
@@ -223,6 +224,11 @@ int CVDX_FillRect(Surface& surface, int left, int top, int right, int bottom, in
 }
 
 int CVDX_GradientFill(Surface& surface, int r1, int g1, int b1, int r2, int g2, int b2) {
+    DrawStep step = FillStep(surface, nullptr, 0);
+    auto byte = [](int v) { return static_cast<uint64_t>(v & 0xFF); };
+    step.detail = uint64_t{1} << 63 | byte(r1) << 40 | byte(g1) << 32 | byte(b1) << 24 |
+                  byte(r2) << 16 | byte(g2) << 8 | byte(b2);
+    FrameStep note(surface, step);
     const int h = surface.Height();
     if (h <= 0) return DD_OK;
     const float hr = static_cast<float>(h);
@@ -307,6 +313,15 @@ bool CVDX_ClipLine(int& x0, int& y0, int& x1, int& y1, const ClipRect& rect) {
 
 void CVDX_DrawLine(Surface& surface, int x0, int y0, int x1, int y1, int r, int g, int b) {
     const uint32_t colour = static_cast<uint32_t>(r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    DrawStep step;
+    step.kind = DrawStepKind::Line;
+    step.to = {x0, y0, x1, y1};
+    step.detail = colour;
+    const Rect box{std::max(std::min(x0, x1), 0), std::max(std::min(y0, y1), 0),
+                   std::min(std::max(x0, x1) + 1, surface.Width()),
+                   std::min(std::max(y0, y1) + 1, surface.Height())};
+    if (!box.Empty()) step.area = box;
+    FrameStep note(surface, step);
     const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
     const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
     const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,31 @@ constexpr int kScancodeCount = 512;
 class WindowEvents {
 public:
     virtual ~WindowEvents() = default;
-    virtual void OnCloseBox() = 0;             // close box or Alt+F4
-    virtual void OnWindowGone() = 0;           // the window system ended the window
+    virtual void OnCloseBox() = 0;               // close box or Alt+F4
+    virtual void OnWindowGone() = 0;             // the window system ended the window
     virtual void OnFunctionKey(int number) = 0;  // F8, F11, F12; never for auto-repeat
-    virtual void OnTypedChar(uint8_t c) = 0;   // single-byte characters only
+    virtual void OnTypedChar(uint8_t c) = 0;     // single-byte characters only
     virtual void OnMinimised(bool minimised) = 0;
     virtual void OnFocus(bool focused) = 0;
 };
 
 // Fills count mono 16-bit samples; runs on the audio thread.
 using AudioCallback = void (*)(void* user, int16_t* samples, int count);
+
+// A part of the presented picture: columns left to right - 1, rows top to bottom - 1.
+struct FrameRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One frame for the display: the whole picture (which stays valid and unchanged until
+// the next frame is composed) and the parts of it that differ from the last frame.
+// No parts and not whole: nothing changed.
+struct FrameView {
+    const void* pixels = nullptr;
+    int pitch = 0;
+    bool whole = true;
+    std::span<const FrameRect> changed;
+};
 
 class Platform {
 public:
@@ -83,7 +99,9 @@ public:
     // largest whole factor that fits the desktop.
     virtual bool OpenDisplay(int width, int height, PixelLayout layout, int scale,
                              std::string& error) = 0;
-    virtual void Present(const void* pixels, int pitch) = 0;
+    // Shows what changed; the rest of the window keeps what it shows, unless the
+    // window system lost it, when the whole picture is shown again.
+    virtual void Present(const FrameView& frame) = 0;
     virtual void CloseDisplay() = 0;
     virtual void ShowSystemCursor(bool show) = 0;
 

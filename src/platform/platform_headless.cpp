@@ -1,5 +1,6 @@
 #include "platform/platform_headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,7 +11,8 @@
 
 namespace cv::platform {
 
-HeadlessPlatform::HeadlessPlatform() : keys_(kScancodeCount, 0) {}
+HeadlessPlatform::HeadlessPlatform()
+    : keys_(kScancodeCount, 0), checking_(os::GetEnv("CV_CHECK_FRAMES") == "1") {}
 
 HeadlessPlatform::~HeadlessPlatform() {
     CloseAudio();
@@ -73,29 +75,75 @@ void HeadlessPlatform::WaitEvent(int timeoutMs) {
 }
 
 bool HeadlessPlatform::OpenDisplay(int width, int height, PixelLayout layout, int, std::string&) {
+    shown_ = nullptr;
+    frame_.clear();
+    shadow_.clear();
     displayWidth_ = width;
     displayHeight_ = height;
     layout_ = layout;
     return true;
 }
 
-void HeadlessPlatform::Present(const void* pixels, int pitch) {
-    if (!pixels || pitch <= 0 || displayHeight_ <= 0) return;
-    framePitch_ = pitch;
-    frame_.assign(
-        static_cast<const uint8_t*>(pixels),
-        static_cast<const uint8_t*>(pixels) + static_cast<size_t>(pitch) * displayHeight_);
+void HeadlessPlatform::Present(const FrameView& frame) {
+    if (!frame.pixels || frame.pitch <= 0 || displayHeight_ <= 0) return;
+    shown_ = static_cast<const uint8_t*>(frame.pixels);
+    framePitch_ = frame.pitch;
+    if (!checking_) return;
+    const size_t bytes = static_cast<size_t>(frame.pitch) * displayHeight_;
+    const int bpp = MasksOf(layout_).bits / 8;
+    ++check_.frames;
+    if (frame.whole || shadow_.size() != bytes) {
+        ++check_.whole;
+        check_.changedPixels += static_cast<uint64_t>(displayWidth_) * displayHeight_;
+        shadow_.assign(shown_, shown_ + bytes);
+        return;
+    }
+    if (frame.changed.empty()) ++check_.still;
+    for (const FrameRect& r : frame.changed) {
+        const int left = std::max(r.left, 0), right = std::min(r.right, displayWidth_);
+        const int top = std::max(r.top, 0), bottom = std::min(r.bottom, displayHeight_);
+        if (left >= right || top >= bottom) continue;
+        check_.changedPixels += static_cast<uint64_t>(right - left) * (bottom - top);
+        for (int y = top; y < bottom; ++y) {
+            const size_t at =
+                static_cast<size_t>(y) * frame.pitch + static_cast<size_t>(left) * bpp;
+            std::memcpy(shadow_.data() + at, shown_ + at, static_cast<size_t>(right - left) * bpp);
+        }
+    }
+    if (std::memcmp(shadow_.data(), shown_, bytes) == 0) return;
+    ++check_.missed;
+    size_t at = 0;
+    while (shadow_[at] == shown_[at]) ++at;
+    const int y = static_cast<int>(at / frame.pitch);
+    const int x = static_cast<int>(at % frame.pitch) / bpp;
+    std::fprintf(stderr, "frames: frame %d differs outside its changed parts at %d,%d\n",
+                 check_.frames, x, y);
+    shadow_.assign(shown_, shown_ + bytes);
+}
+
+void HeadlessPlatform::CloseDisplay() {
+    if (shown_ && displayHeight_ > 0)
+        frame_.assign(shown_, shown_ + static_cast<size_t>(framePitch_) * displayHeight_);
+    shown_ = nullptr;
+    if (checking_ && check_.frames > 0)
+        std::fprintf(stderr,
+                     "frames: %d presented, %d whole, %d unchanged, %d missed, %.1f %% of the "
+                     "pixels changed\n",
+                     check_.frames, check_.whole, check_.still, check_.missed,
+                     100.0 * static_cast<double>(check_.changedPixels) /
+                         (static_cast<double>(check_.frames) * displayWidth_ * displayHeight_));
 }
 
 bool HeadlessPlatform::LastFrameRgb(std::vector<uint8_t>& rgb, int& width, int& height) const {
-    if (frame_.empty()) return false;
+    const uint8_t* frame = shown_ ? shown_ : frame_.empty() ? nullptr : frame_.data();
+    if (!frame) return false;
     width = displayWidth_;
     height = displayHeight_;
     LayoutMasks masks = MasksOf(layout_);
     int bpp = masks.bits / 8;
     rgb.assign(static_cast<size_t>(width) * height * 3, 0);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = frame_.data() + static_cast<size_t>(y) * framePitch_;
+        const uint8_t* row = frame + static_cast<size_t>(y) * framePitch_;
         for (int x = 0; x < width; ++x) {
             uint32_t p = 0;
             if (bpp == 4)

@@ -32,8 +32,8 @@ public:
 
     bool OpenDisplay(int width, int height, PixelLayout layout, int scale,
                      std::string& error) override;
-    void Present(const void* pixels, int pitch) override;
-    void CloseDisplay() override {}
+    void Present(const FrameView& frame) override;
+    void CloseDisplay() override;
     void ShowSystemCursor(bool show) override { systemCursor_ = show; }
 
     const uint8_t* KeyState() override { return keys_.data(); }
@@ -55,7 +55,10 @@ public:
 
     // --- injected by the script runner and tests ---
     void SetKey(int scancode, bool down);
-    void SetMouse(int x, int y) { mouseX_ = x; mouseY_ = y; }
+    void SetMouse(int x, int y) {
+        mouseX_ = x;
+        mouseY_ = y;
+    }
     void SetButton(int index, bool down);
     void QueueTypedChar(uint8_t c) { typed_.push_back(c); }
     void QueueCloseBox() { closeBox_ = true; }
@@ -68,8 +71,22 @@ public:
     // Pretend there is no audio device.
     void SetNoAudio(bool none) { noAudio_ = none; }
 
-    // The most recent presented frame, converted to RGB rows.
+    // The most recent presented frame, converted to RGB rows. The frame is not copied
+    // when it is presented: between ticks this is the engine's picture as it was shown;
+    // after CloseDisplay, a copy of the last one.
     bool LastFrameRgb(std::vector<uint8_t>& rgb, int& width, int& height) const;
+
+    // With CV_CHECK_FRAMES=1 in the environment, every frame is also shown on a picture
+    // of its own through the changed parts alone and compared with the whole frame;
+    // each difference is reported on standard error ("frames: frame N ...").
+    struct FrameCheck {
+        int frames = 0;  // presented
+        int whole = 0;   // whole pictures
+        int still = 0;   // nothing changed
+        int missed = 0;  // frames that differed outside their changed parts
+        uint64_t changedPixels = 0;
+    };
+    const FrameCheck& FrameCheckCounts() const { return check_; }
     bool SystemCursorShown() const { return systemCursor_; }
     const std::vector<std::string>& OpenedTargets() const { return opened_; }
     const std::vector<std::string>& MessageBoxes() const { return boxes_; }
@@ -98,8 +115,12 @@ private:
 
     int displayWidth_ = 0, displayHeight_ = 0;
     PixelLayout layout_ = PixelLayout::RGB32;
-    std::vector<uint8_t> frame_;
+    const uint8_t* shown_ = nullptr;  // the engine's picture, while the display is open
+    std::vector<uint8_t> frame_;      // the last picture, kept when the display closes
     int framePitch_ = 0;
+    bool checking_ = false;
+    std::vector<uint8_t> shadow_;  // the check's picture, built from changed parts only
+    FrameCheck check_;
 
     bool noAudio_ = false;
     AudioCallback audioCallback_ = nullptr;

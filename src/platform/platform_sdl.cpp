@@ -12,6 +12,7 @@
 
 #include "cvutil/cvu_log.h"
 #include "osutil/osutil.h"
+#include "platform/frame_scale.h"
 #include "platform/platform.h"
 
 namespace cv::platform {
@@ -151,6 +152,7 @@ public:
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
+                        damaged_ = true;
                         sink.OnMinimised(false);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -164,11 +166,16 @@ public:
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
                         damaged_ = true;
                         break;
                     default:
                         break;
                 }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                damaged_ = true;
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;  // one screenshot or music toggle per press
@@ -230,24 +237,34 @@ public:
         scale_ = std::clamp(scale, 1, 3);
         width_ = width;
         height_ = height;
+        format_ = SdlFormatOf(layout);
         SDL_SetWindowSize(window_, width * scale_, height * scale_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        // The frame is composed in software; the renderer only uploads and scales it. A
-        // software renderer on the native framebuffer is the cheapest path on every
-        // desktop we tried, and avoids GL rasterisers that run on the CPU (llvmpipe), so
-        // it is the default; CV_RENDERER=accelerated asks for the GPU instead.
+        damaged_ = true;
+        // The frame is composed in software. By default the changed parts are scaled
+        // straight into the window's own surface (shared memory on X11) and only those
+        // parts are sent: no texture, no second copy, no scaling of what did not change.
+        // CV_RENDERER=software keeps SDL's software renderer (a texture scaled by SDL),
+        // CV_RENDERER=accelerated asks for the GPU to scale it.
+        // No GL behind the window's surface or a software renderer: on desktops without
+        // a GPU driver that is a rasteriser running on the CPU (llvmpipe).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        bool accelerated = os::GetEnv("CV_RENDERER") == "accelerated";
-        if (accelerated) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        const std::string choice = os::GetEnv("CV_RENDERER");
+        if (choice != "software" && choice != "accelerated") {
+            if (SDL_GetWindowSurface(window_)) return true;
+            LogMessage("SDL: no window surface (%s); using a renderer\n", SDL_GetError());
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        if (choice == "accelerated")
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
             error = SDL_GetError();
             return false;
         }
-        texture_ = SDL_CreateTexture(renderer_, SdlFormatOf(layout), SDL_TEXTUREACCESS_STREAMING,
-                                     width, height);
+        texture_ =
+            SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture_) {
             error = SDL_GetError();
             return false;
@@ -255,19 +272,16 @@ public:
         return true;
     }
 
-    void Present(const void* pixels, int pitch) override {
-        if (!renderer_ || !texture_ || !pixels || pitch <= 0) return;
-        // An unchanged frame is not sent again unless the window lost its contents.
-        size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height_);
-        const uint8_t* p = static_cast<const uint8_t*>(pixels);
-        if (!damaged_ && lastFrame_.size() == bytes &&
-            std::memcmp(lastFrame_.data(), p, bytes) == 0)
-            return;
-        lastFrame_.assign(p, p + bytes);
-        damaged_ = false;
-        SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);  // covers the whole window
-        SDL_RenderPresent(renderer_);
+    void Present(const FrameView& frame) override {
+        if (!window_ || !frame.pixels || frame.pitch <= 0) return;
+        const FrameRect all{0, 0, width_, height_};
+        std::span<const FrameRect> parts = frame.changed;
+        if (frame.whole || damaged_) parts = std::span<const FrameRect>(&all, 1);
+        if (parts.empty()) return;  // nothing changed: nothing to send
+        const auto* pixels = static_cast<const uint8_t*>(frame.pixels);
+        bool shown = texture_ ? PresentThroughRenderer(pixels, frame.pitch, parts)
+                              : PresentOnWindowSurface(pixels, frame.pitch, parts);
+        damaged_ = !shown;
     }
 
     void CloseDisplay() override {
@@ -410,6 +424,70 @@ public:
     }
 
 private:
+    // The parts, clipped to the picture and to the window, as rectangles of the window.
+    void ScaledParts(std::span<const FrameRect> parts, int windowW, int windowH) {
+        scaled_.clear();
+        for (const FrameRect& p : parts) {
+            FrameRect r{std::max(p.left, 0), std::max(p.top, 0),
+                        std::min({p.right, width_, windowW / scale_}),
+                        std::min({p.bottom, height_, windowH / scale_})};
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            clipped_.push_back(r);
+            scaled_.push_back({r.left * scale_, r.top * scale_, (r.right - r.left) * scale_,
+                               (r.bottom - r.top) * scale_});
+        }
+    }
+
+    bool PresentOnWindowSurface(const uint8_t* pixels, int pitch,
+                                std::span<const FrameRect> parts) {
+        SDL_Surface* ws = SDL_GetWindowSurface(window_);  // a new one after a resize
+        if (!ws) return false;
+        clipped_.clear();
+        ScaledParts(parts, ws->w, ws->h);
+        if (scaled_.empty()) return true;
+        const int bpp = SDL_BYTESPERPIXEL(format_);
+        if (ws->format->format == format_ && (bpp == 2 || bpp == 4)) {
+            // Our own whole-number scaling, straight into the window's memory.
+            if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+            for (const FrameRect& r : clipped_)
+                ScalePart(pixels, pitch, static_cast<uint8_t*>(ws->pixels), ws->pitch, bpp, r,
+                          scale_);
+            if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+        } else {
+            // Another layout than the desktop's: SDL converts while it scales.
+            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint8_t*>(pixels), width_, height_, bpp * 8, pitch, format_);
+            if (!src) return false;
+            for (size_t i = 0; i < clipped_.size(); ++i) {
+                const FrameRect& r = clipped_[i];
+                SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
+                SDL_Rect to = scaled_[i];
+                SDL_BlitScaled(src, &from, ws, &to);
+            }
+            SDL_FreeSurface(src);
+        }
+        return SDL_UpdateWindowSurfaceRects(window_, scaled_.data(),
+                                            static_cast<int>(scaled_.size())) == 0;
+    }
+
+    bool PresentThroughRenderer(const uint8_t* pixels, int pitch,
+                                std::span<const FrameRect> parts) {
+        clipped_.clear();
+        ScaledParts(parts, width_ * scale_, height_ * scale_);
+        const int bpp = SDL_BYTESPERPIXEL(format_);
+        for (const FrameRect& r : clipped_) {
+            SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(
+                texture_, &area,
+                pixels + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bpp,
+                pitch);
+        }
+        // A renderer's back buffer is undefined after a present: the whole window again.
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
     // Keeps the window's frame on the desktop when it is dragged off an edge.
     void KeepOnDesktop() {
         if (!window_) return;
@@ -434,8 +512,10 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     AudioBridge bridge_;
-    std::vector<uint8_t> lastFrame_;
-    bool damaged_ = true;
+    Uint32 format_ = SDL_PIXELFORMAT_RGB888;
+    std::vector<FrameRect> clipped_;
+    std::vector<SDL_Rect> scaled_;
+    bool damaged_ = true;  // the window lost what it showed: the next frame goes whole
     int width_ = 700, height_ = 300, scale_ = 1;
     uint8_t keys_[kScancodeCount] = {};
 };

@@ -91,10 +91,9 @@ int main(int argc, char** argv) {
     SDL_Renderer* renderer =
         window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     const Uint32 format = SDL_PIXELFORMAT_RGB888;  // the game's default layout, 32RGB
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, format,
-                                                        SDL_TEXTUREACCESS_STREAMING, kWidth,
-                                                        kHeight)
-                                    : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
+                 : nullptr;
     SDL_Surface* background = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
     SDL_Surface* sprite = MakeSprite(format);

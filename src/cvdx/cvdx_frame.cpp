@@ -1,0 +1,280 @@
+#include "cvdx/cvdx_frame.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "cvdx/cvdx_dd.h"
+
+namespace cv {
+namespace {
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    return r.Empty() ? Rect{} : r;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// Replaces every rectangle by its parts outside cut (at most four each).
+void Subtract(std::vector<Rect>& rects, const Rect& cut) {
+    const size_t n = rects.size();
+    for (size_t i = 0; i < n; ++i) {
+        Rect r = rects[i];
+        if (Intersect(r, cut).Empty()) {
+            rects.push_back(r);
+            continue;
+        }
+        if (r.top < cut.top) rects.push_back({r.left, r.top, r.right, cut.top});
+        if (cut.bottom < r.bottom) rects.push_back({r.left, cut.bottom, r.right, r.bottom});
+        const int top = std::max(r.top, cut.top), bottom = std::min(r.bottom, cut.bottom);
+        if (r.left < cut.left) rects.push_back({r.left, top, cut.left, bottom});
+        if (cut.right < r.right) rects.push_back({cut.right, top, r.right, bottom});
+    }
+    rects.erase(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+int64_t Area(const Rect& r) {
+    return r.Empty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height();
+}
+
+struct Ledger {
+    std::vector<DrawStep> current, last;
+    std::vector<Rect> lastChanged;  // the last frame's changed parts, unmerged
+    std::vector<Rect> changed;      // scratch: this frame's
+    uint64_t backId = 0;
+    uint64_t expectedStamp = 0;  // the back buffer's stamp after the last noted step
+    bool stray = false;          // this frame wrote past the notes
+    bool lastStray = true;       // so did the last one (or there was none)
+    bool invalid = true;
+    int depth = 0;
+    FrameChanges out;
+    std::vector<uint16_t> lcs;  // scratch of the alignment
+};
+
+Ledger g;
+
+// Starts over when the back buffer is a new one.
+void Follow(const Surface& back) {
+    if (back.Id() == g.backId) return;
+    g.backId = back.Id();
+    g.expectedStamp = back.Stamp();
+    g.current.clear();
+    g.last.clear();
+    g.invalid = true;
+}
+
+// Lines up the middle parts of the two frames (steps equal in both, in order: the
+// longest common run) and adds the areas of the steps left over. A middle too long to
+// line up cheaply counts as changed entirely.
+void AddUnmatched(const DrawStep* a, size_t n, const DrawStep* b, size_t m,
+                  std::vector<Rect>& out) {
+    constexpr size_t kMaxCells = 1u << 16;
+    if (n == m) {
+        // The common case: the same steps, some of them moved or animated.
+        for (size_t i = 0; i < n; ++i)
+            if (!(a[i] == b[i])) {
+                out.push_back(a[i].area);
+                out.push_back(b[i].area);
+            }
+        return;
+    }
+    if (n == 0 || m == 0 || (n + 1) * (m + 1) > kMaxCells) {
+        for (size_t i = 0; i < n; ++i) out.push_back(a[i].area);
+        for (size_t j = 0; j < m; ++j) out.push_back(b[j].area);
+        return;
+    }
+    const size_t w = m + 1;
+    g.lcs.assign((n + 1) * w, 0);
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            g.lcs[i * w + j] = a[i] == b[j]
+                                   ? static_cast<uint16_t>(g.lcs[(i + 1) * w + j + 1] + 1)
+                                   : std::max(g.lcs[(i + 1) * w + j], g.lcs[i * w + j + 1]);
+    size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            ++i;
+            ++j;
+        } else if (g.lcs[(i + 1) * w + j] >= g.lcs[i * w + j + 1]) {
+            out.push_back(a[i++].area);
+        } else {
+            out.push_back(b[j++].area);
+        }
+    }
+    for (; i < n; ++i) out.push_back(a[i].area);
+    for (; j < m; ++j) out.push_back(b[j].area);
+}
+
+void Diff(std::vector<Rect>& out) {
+    const std::vector<DrawStep>& a = g.last;
+    const std::vector<DrawStep>& b = g.current;
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    AddUnmatched(a.data() + head, a.size() - head - tail, b.data() + head, b.size() - head - tail,
+                 out);
+    // A pixel that changed last frame came into this one different. Where the first
+    // step over it in this frame keeps part of what lay beneath (keyed, blended, a
+    // line), it may still differ; where an opaque step came first, or no step at all,
+    // it is as the steps above say.
+    std::vector<Rect> opaque, pieces;
+    for (const DrawStep& s : b) {
+        if (s.area.Empty()) continue;
+        if (s.Opaque()) {
+            opaque.push_back(s.area);
+            continue;
+        }
+        for (const Rect& r : g.lastChanged) {
+            Rect piece = Intersect(r, s.area);
+            if (piece.Empty()) continue;
+            pieces.assign(1, piece);
+            // Cutting less only leaves more marked changed.
+            for (const Rect& o : opaque)
+                if (pieces.size() < 32) Subtract(pieces, o);
+            out.insert(out.end(), pieces.begin(), pieces.end());
+        }
+    }
+}
+
+}  // namespace
+
+FrameStep::FrameStep(const Surface& dst, const DrawStep& step) {
+    if (g.depth++ > 0 || !BackBuffer || &dst != BackBuffer) return;
+    Follow(*BackBuffer);
+    if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
+    g.current.push_back(step);
+    kept_ = true;
+}
+
+FrameStep::~FrameStep() {
+    --g.depth;
+    if (kept_ && BackBuffer) g.expectedStamp = BackBuffer->Stamp();
+}
+
+DrawStep BlitStep(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+                  bool keyed) {
+    DrawStep s;
+    s.kind = keyed ? DrawStepKind::KeyedCopy : DrawStepKind::Copy;
+    s.from = srcRect ? *srcRect : src.Bounds();
+    s.to = dstRect ? *dstRect : Rect{0, 0, s.from.Width(), s.from.Height()};
+    s.source = src.Id();
+    s.version = src.Stamp();
+    s.detail = keyed ? (uint64_t{1} << 32 | src.ColourKeyValue()) : 0;
+    // A blit the blitter refuses writes nothing: its area stays empty.
+    const Rect& sr = s.from;
+    const bool refused = dst.Format().BytesPerPixel() != src.Format().BytesPerPixel() ||
+                         (keyed && !src.HasColourKey()) || sr.right < sr.left ||
+                         sr.bottom < sr.top || sr.left < 0 || sr.top < 0 ||
+                         sr.right > src.Width() || sr.bottom > src.Height() || sr.Empty();
+    if (!refused) s.area = Intersect(s.to, dst.Bounds());
+    return s;
+}
+
+DrawStep FillStep(const Surface& dst, const Rect* rect, uint32_t pixel) {
+    DrawStep s;
+    s.kind = DrawStepKind::Fill;
+    s.to = rect ? *rect : dst.Bounds();
+    s.detail = pixel;
+    s.area = Intersect(s.to, dst.Bounds());
+    return s;
+}
+
+void CVDX_MergeRects(std::vector<Rect>& rects, int maxCount) {
+    std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
+    const size_t limit = static_cast<size_t>(std::max(maxCount, 1));
+    auto bound = [&] {
+        Rect all = rects[0];
+        for (const Rect& r : rects) all = Union(all, r);
+        rects.assign(1, all);
+    };
+    if (rects.size() > 16 * limit) return bound();
+    // First the pairs whose union costs no more than the two apart (overlapping ones,
+    // neighbours of the same height or width), until there are none.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                if (Area(Union(rects[i], rects[j])) <= Area(rects[i]) + Area(rects[j])) {
+                    rects[i] = Union(rects[i], rects[j]);
+                    rects[j] = rects.back();
+                    rects.pop_back();
+                    merged = true;
+                    j = i;
+                }
+    }
+    if (rects.size() > 4 * limit) return bound();
+    while (rects.size() > limit) {
+        size_t bi = 0, bj = 1;
+        int64_t best = INT64_MAX;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                int64_t waste = Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                if (waste < best) best = waste, bi = i, bj = j;
+            }
+        rects[bi] = Union(rects[bi], rects[bj]);
+        rects[bj] = rects.back();
+        rects.pop_back();
+    }
+}
+
+const FrameChanges& CVDX_FinishFrame() {
+    FrameChanges& out = g.out;
+    out.rects.clear();
+    if (!BackBuffer) {
+        out.whole = true;
+        return out;
+    }
+    const Surface& back = *BackBuffer;
+    Follow(back);
+    if (back.Stamp() != g.expectedStamp) g.stray = true;
+    out.whole = g.invalid || g.stray || g.lastStray;
+    std::vector<Rect>& exact = g.changed;
+    exact.clear();
+    if (!out.whole) {
+        Diff(exact);
+        for (Rect& r : exact) r = Intersect(r, back.Bounds());
+        // Kept short, so carrying it over cannot pile up from frame to frame.
+        CVDX_MergeRects(exact, 4 * kMaxFrameRects);
+        out.rects = exact;
+        CVDX_MergeRects(out.rects, kMaxFrameRects);
+        if (out.rects.size() == 1 && out.rects[0] == back.Bounds()) out.whole = true;
+    }
+    if (out.whole) out.rects.assign(1, back.Bounds());
+    // What may really have changed, not what merging made of it: the next frame
+    // carries it over where a step keeps what lay beneath.
+    if (out.whole) exact.assign(1, back.Bounds());
+    std::swap(g.lastChanged, exact);
+    g.lastStray = g.stray;
+    g.stray = false;
+    g.invalid = false;
+    std::swap(g.last, g.current);
+    g.current.clear();
+    g.expectedStamp = back.Stamp();
+    return out;
+}
+
+void CVDX_InvalidateFrame() {
+    g.invalid = true;
+}
+
+void CVDX_ResetFrameLog() {
+    g.current.clear();
+    g.last.clear();
+    g.lastChanged.clear();
+    g.backId = 0;
+    g.expectedStamp = 0;
+    g.stray = false;
+    g.lastStray = true;
+    g.invalid = true;
+    g.depth = 0;
+}
+
+}  // namespace cv

@@ -1,0 +1,72 @@
+// What each frame changed in the back buffer.
+//
+// Screens compose the whole frame every tick, so what changed is not what was drawn.
+// Every drawing step into the back buffer is noted instead, with all its result
+// depends on (the source's content version, both rectangles, key, colour, opacity).
+// At the flip the frame's steps are lined up with the last frame's: a pixel that only
+// steps equal in both frames covered, in the same order, came out as it was, so the
+// areas of the steps without a partner are all that changed. A write into the back
+// buffer that went past the notes (its stamp moved between steps) makes the frame, and
+// the one after it, count as changed everywhere; so does CVDX_InvalidateFrame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cvdx/cvdx_surface.h"
+
+namespace cv {
+
+enum class DrawStepKind : uint8_t { Copy, KeyedCopy, Fill, Blend, Line };
+
+struct DrawStep {
+    DrawStepKind kind = DrawStepKind::Copy;
+    Rect area;             // what the step may write, clipped to the back buffer
+    Rect to;               // the destination as asked, before clipping
+    Rect from;             // the source rectangle
+    uint64_t source = 0;   // the source surface's Id, 0 for none
+    uint64_t version = 0;  // its Stamp when the step ran
+    uint64_t detail = 0;   // colour key, fill colour, opacity and blend kind
+    bool operator==(const DrawStep&) const = default;
+    // Writes every pixel of its area whatever was there before.
+    bool Opaque() const { return kind == DrawStepKind::Copy || kind == DrawStepKind::Fill; }
+};
+
+// Notes one drawing step into dst while it lives. Only steps into the back buffer are
+// kept, and only the outermost when steps nest (a blended sprite's own copies are part
+// of its one step).
+class FrameStep {
+public:
+    FrameStep(const Surface& dst, const DrawStep& step);
+    ~FrameStep();
+    FrameStep(const FrameStep&) = delete;
+    FrameStep& operator=(const FrameStep&) = delete;
+
+private:
+    bool kept_ = false;
+};
+
+// A step's fields from a blit's arguments (as CVDX_Blt takes them).
+DrawStep BlitStep(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+                  bool keyed);
+DrawStep FillStep(const Surface& dst, const Rect* rect, uint32_t pixel);
+
+struct FrameChanges {
+    bool whole = true;
+    std::vector<Rect> rects;  // when not whole: disjoint enough, clipped, none empty
+};
+
+// The back buffer's parts that differ from the last frame; starts the next frame.
+const FrameChanges& CVDX_FinishFrame();
+// The next frame counts as changed everywhere (a new display, a screen change).
+void CVDX_InvalidateFrame();
+// Forgets every note: a new back buffer.
+void CVDX_ResetFrameLog();
+
+// At most this many rectangles leave a frame; more are merged.
+constexpr int kMaxFrameRects = 16;
+// Merges overlapping or touching rectangles, then the pairs that waste least, until at
+// most maxCount are left. Empty rectangles are dropped.
+void CVDX_MergeRects(std::vector<Rect>& rects, int maxCount);
+
+}  // namespace cv
