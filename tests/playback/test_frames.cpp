@@ -96,6 +96,21 @@ TEST(PlaybackFrames, ImpactsMatchTheirReferencesAndTheMatchIsKeptAsAStrip) {
     }
 }
 
+// The whole match shown through each frame's changed parts alone is the whole match:
+// the headless display checks every frame against the full composition.
+TEST(PlaybackFrames, EveryChangeOfTheMatchIsShown) {
+    ::setenv("CV_CHECK_FRAMES", "1", 1);
+    const cvtest::PlaybackRun run =
+        cvtest::PlayResult("frame_changes", TwoPassMatch(), "wait 1000\n");
+    ::unsetenv("CV_CHECK_FRAMES");
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    ASSERT_TRUE(run.Has("playback: pass 2 impact at tick 788")) << run.playback;
+    EXPECT_EQ(run.r.err.find("differs outside its changed parts"), std::string::npos) << run.r.err;
+    const size_t at = run.r.err.rfind("frames: ");
+    ASSERT_NE(at, std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find(" 0 missed", at), std::string::npos) << run.r.err.substr(at);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,0 +1,132 @@
+// What a frame changed: the parts the display is sent, worked out from the drawing steps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_frame.h"
+#include "cvdx/cvdx_texture.h"
+#include "engine/engine_fixture.h"
+
+namespace cv {
+namespace {
+
+bool Covers(const std::vector<Rect>& rects, const Rect& r) {
+    // Every pixel of r lies in one of rects.
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            bool in = false;
+            for (const Rect& c : rects)
+                in = in || (x >= c.left && x < c.right && y >= c.top && y < c.bottom);
+            if (!in) return false;
+        }
+    return true;
+}
+
+int64_t TotalArea(const std::vector<Rect>& rects) {
+    int64_t a = 0;
+    for (const Rect& r : rects) a += static_cast<int64_t>(r.Width()) * r.Height();
+    return a;
+}
+
+class FrameChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(display_.Result(), DD_OK);
+        CVDX_GradientFill(*BackgroundSurface, 10, 20, 200, 200, 220, 30);
+        ball_ = CVDX_CreateSurface(20, 20);
+        CVDX_FillSurface(*ball_, 255, 0, 255);
+        CVDX_FillRect(*ball_, 4, 4, 16, 16, 250, 200, 0);
+        ball_->SetColourKey(ColourKey);
+    }
+
+    // A frame as screens draw them: the background whole, then the ball keyed.
+    FrameChanges Frame(int ballX, int ballY) {
+        CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
+        CVDX_BltAt(*BackBuffer, ballX, ballY, *ball_, nullptr, kBltKeySrc);
+        return CVDX_FinishFrame();
+    }
+
+    test::HeadlessDisplay display_;
+    std::unique_ptr<Surface> ball_;
+};
+
+TEST_F(FrameChangesTest, OnlyWhatMovedChanges) {
+    EXPECT_TRUE(Frame(100, 100).whole);  // the first frame of a display
+    FrameChanges same = Frame(100, 100);
+    EXPECT_FALSE(same.whole);
+    EXPECT_TRUE(same.rects.empty());
+
+    FrameChanges moved = Frame(300, 150);
+    ASSERT_FALSE(moved.whole);
+    EXPECT_TRUE(Covers(moved.rects, {100, 100, 120, 120}));
+    EXPECT_TRUE(Covers(moved.rects, {300, 150, 320, 170}));
+    EXPECT_LE(TotalArea(moved.rects), 2 * 20 * 20);
+
+    // A change of the source's pixels is a change, though nothing moved.
+    CVDX_FillRect(*ball_, 8, 8, 12, 12, 0, 0, 0);
+    FrameChanges repainted = Frame(300, 150);
+    EXPECT_TRUE(Covers(repainted.rects, {300, 150, 320, 170}));
+    EXPECT_LE(TotalArea(repainted.rects), 20 * 20);
+
+    // Partly off the screen: clipped to it.
+    FrameChanges edge = Frame(690, 290);
+    for (const Rect& r : edge.rects) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, 700);
+        EXPECT_LE(r.bottom, 300);
+    }
+}
+
+TEST_F(FrameChangesTest, WritesPastTheStepsChangeEverythingTwice) {
+    Frame(100, 100);
+    Frame(100, 100);
+    // Straight into the back buffer's pixels, as no step notes it.
+    std::memset(BackBuffer->Row(10), 0, 40);
+    EXPECT_TRUE(Frame(100, 100).whole);
+    // The next frame no longer has that write, so it differs wherever it was.
+    EXPECT_TRUE(Frame(100, 100).whole);
+    EXPECT_TRUE(Frame(100, 100).rects.empty());
+
+    CVDX_InvalidateFrame();
+    EXPECT_TRUE(Frame(100, 100).whole);
+    EXPECT_TRUE(Frame(100, 100).rects.empty());
+}
+
+TEST_F(FrameChangesTest, WhatAKeyedStepKeptFromBeneathStaysChanged) {
+    // Without a background beneath it, the ball's transparent pixels show what the
+    // last frame left there; where that changed, the ball's area changed too.
+    Frame(100, 100);
+    Frame(100, 100);
+    CVDX_FillRect(*BackBuffer, 90, 90, 130, 130, 0, 0, 255);
+    CVDX_BltAt(*BackBuffer, 100, 100, *ball_, nullptr, kBltKeySrc);
+    FrameChanges filled = CVDX_FinishFrame();
+    EXPECT_TRUE(Covers(filled.rects, {0, 0, 700, 300}));  // the background went
+    CVDX_BltAt(*BackBuffer, 100, 100, *ball_, nullptr, kBltKeySrc);
+    FrameChanges keyedOnly = CVDX_FinishFrame();
+    EXPECT_TRUE(Covers(keyedOnly.rects, {90, 90, 130, 130}));
+}
+
+TEST(FrameRects, MergedToTheLimitAndCoveringEveryInput) {
+    std::vector<Rect> input;
+    for (int i = 0; i < 40; ++i)
+        input.push_back({i * 17, (i * 7) % 280, i * 17 + 9, (i * 7) % 280 + 12});
+    input.push_back({5, 5, 5, 40});  // empty
+    std::vector<Rect> merged = input;
+    CVDX_MergeRects(merged, kMaxFrameRects);
+    EXPECT_LE(merged.size(), static_cast<size_t>(kMaxFrameRects));
+    for (const Rect& r : input)
+        if (!r.Empty()) {
+            EXPECT_TRUE(Covers(merged, r));
+        }
+    for (const Rect& r : merged) EXPECT_FALSE(r.Empty());
+
+    // Overlapping ones become one without growing.
+    std::vector<Rect> pair{{0, 0, 10, 10}, {0, 5, 10, 20}};
+    CVDX_MergeRects(pair, kMaxFrameRects);
+    ASSERT_EQ(pair.size(), 1u);
+    EXPECT_EQ(pair[0], (Rect{0, 0, 10, 20}));
+}
+
+}  // namespace
+}  // namespace cv
