@@ -7,6 +7,7 @@
 #include "cvdx/cvdx_frame.h"
 #include "cvdx/cvdx_texture.h"
 #include "engine/engine_fixture.h"
+#include "platform/frame_scale.h"
 
 namespace cv {
 namespace {
@@ -126,6 +127,35 @@ TEST(FrameRects, MergedToTheLimitAndCoveringEveryInput) {
     CVDX_MergeRects(pair, kMaxFrameRects);
     ASSERT_EQ(pair.size(), 1u);
     EXPECT_EQ(pair[0], (Rect{0, 0, 10, 20}));
+}
+
+// The window's scaling of a changed part: every pixel a scale x scale block, nothing
+// outside the part's image touched, for each pixel size and scale.
+TEST(FrameScale, EachPixelBecomesABlockAndNothingElseIsTouched) {
+    constexpr int kW = 37, kH = 9;  // odd sizes, so the wide loops leave remainders
+    const platform::FrameRect part{3, 2, 34, 8};
+    for (int bpp : {2, 4}) {
+        for (int scale = 1; scale <= 3; ++scale) {
+            SCOPED_TRACE(testing::Message() << bpp << " bytes, scale " << scale);
+            std::vector<uint8_t> src(static_cast<size_t>(kW) * kH * bpp);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 1);
+            const int dstPitch = kW * scale * bpp + 12;
+            std::vector<uint8_t> dst(static_cast<size_t>(dstPitch) * kH * scale, 0xEE);
+            platform::ScalePart(src.data(), kW * bpp, dst.data(), dstPitch, bpp, part, scale);
+            for (int y = 0; y < kH * scale; ++y)
+                for (int x = 0; x < kW * scale; ++x) {
+                    const int sx = x / scale, sy = y / scale;
+                    const bool inside =
+                        sx >= part.left && sx < part.right && sy >= part.top && sy < part.bottom;
+                    for (int b = 0; b < bpp; ++b) {
+                        const uint8_t got = dst[static_cast<size_t>(y) * dstPitch + x * bpp + b];
+                        const uint8_t want =
+                            inside ? src[(static_cast<size_t>(sy) * kW + sx) * bpp + b] : 0xEE;
+                        ASSERT_EQ(got, want) << "at " << x << "," << y;
+                    }
+                }
+        }
+    }
 }
 
 }  // namespace
