@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev librsvg2-dev librsvg2-bin libfreetype-dev
   fonts-gotico-antiqua fonts-blankenburg fonts-goudybookletter fonts-ebgaramond fonts-junicode
-  xvfb xauth x11-utils python3 python3-aiosmtpd dovecot-imapd sox clang libclang-rt-14-dev
+  xvfb xauth x11-utils libxtst6 python3 python3-aiosmtpd dovecot-imapd sox clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
   man-db mmdebstrap
 )

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "cvdx/cvdx_frame.h"
 #include "cvdx/cvdx_sound.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_paths.h"
@@ -161,6 +162,8 @@ bool SetGameState(int n) {
     GameState = static_cast<int16_t>(n);
     if (g_trace) Trace("state: %d -> %d\n", old, n);
     g_currentDescriptor = d;
+    // A new screen is sent whole, whatever its steps say.
+    CVDX_InvalidateFrame();
     g_current = d->make();
     bool started = g_current && LoadDescribedGui(*d) && g_current->Enter();
     if (started) return true;
