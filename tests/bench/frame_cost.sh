@@ -118,19 +118,28 @@ minimal_sprites=$(measure $mpid)
 stop $mpid
 
 # Headless and unpaced: the difference of a long and a short run, so start-up and
-# loading are left out.
+# loading are left out; counted per second of the game's own CPU time (user + system),
+# so a busy machine does not slow the figure, and per second of the clock beside it.
 run_ticks() {
   printf 'wait %s\n' "$1" >"$work/ticks.txt"
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$game" --headless --no-audio --settings "$work/settings.ini" --script "$work/ticks.txt" \
-    >/dev/null 2>&1
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
+  (
+    t0=$(date +%s.%N)
+    "$game" --headless --no-audio --settings "$work/settings.ini" --script "$work/ticks.txt" \
+      >/dev/null 2>&1
+    t1=$(date +%s.%N)
+    # The second line of times: this subshell's children, user and system (written
+    # to a file: in a pipe, times would speak for a subshell of its own).
+    times >"$work/times.txt"
+    tail -1 "$work/times.txt" | awk -v a="$t0" -v b="$t1" '{
+      split($1, u, "m"); split($2, s, "m")
+      printf "%.4f %.4f", u[1] * 60 + u[2] + s[1] * 60 + s[2], b - a }'
+  )
 }
-short=$(run_ticks 100)
-long=$(run_ticks $((ticks + 100)))
-tps=$(awk -v s="$short" -v l="$long" -v n="$ticks" 'BEGIN { printf "%.0f", n / (l - s) }')
+read -r short_cpu short_wall <<<"$(run_ticks 100)"
+read -r long_cpu long_wall <<<"$(run_ticks $((ticks + 100)))"
+tps=$(awk -v s="$short_cpu" -v l="$long_cpu" -v n="$ticks" 'BEGIN { printf "%.0f", n / (l - s) }')
+tps_wall=$(awk -v s="$short_wall" -v l="$long_wall" -v n="$ticks" \
+  'BEGIN { printf "%.0f", n / (l - s) }')
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo "frame cost (scale 2, 30 frames a second, $seconds s each, % of one core):"
@@ -142,4 +151,5 @@ printf '  %-44s %6s\n' "ratio titles / minimal background" "$(ratio "$game_title
 printf '  %-44s %6s\n' "ratio titles / minimal 10 sprites" "$(ratio "$game_titles" "$minimal_sprites")"
 printf '  %-44s %6s\n' "ratio still / minimal background" "$(ratio "$game_still" "$minimal_bg")"
 echo "headless, unpaced, through the titles:"
-printf '  %-44s %6s\n' "ticks a second ($ticks ticks)" "$tps"
+printf '  %-44s %6s\n' "ticks a second of CPU time ($ticks ticks)" "$tps"
+printf '  %-44s %6s\n' "ticks a second of the clock" "$tps_wall"
