@@ -1,6 +1,7 @@
-// Our colour-keyed and additive blits and a frame of 100 sprites, timed against SDL2's
-// software blitter on the same pixels in the same run. Prints one ratio line per pair:
-// "ratio NAME ours/sdl X.XX" (below 1: ours is faster).
+// Our colour-keyed, additive and opacity blits and a frame of 100 sprites, timed against
+// SDL2's software blitter on the same pixels in the same run. Prints one ratio line per
+// pair: "ratio NAME ours/sdl X.XX" (below 1: ours is faster); the opacity blits also
+// against the kernels written one pixel at a time ("ratio NAME ours/reference").
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
+#include "engine/kernel_reference.h"
 #include "engine/sprite_scene.h"
 
 namespace {
@@ -21,6 +23,7 @@ using namespace cv;
 
 constexpr int kSprite = 64;
 constexpr int kSprites = 100;
+constexpr int kOpacity = 128;
 
 struct Scene {
     std::unique_ptr<Surface> back, background, ball, glow;
@@ -30,6 +33,11 @@ struct Scene {
     SDL_Surface* sdlBallRle = nullptr;
     SDL_Surface* sdlGlow = nullptr;
     SDL_Surface* sdlGlowNoKey = nullptr;  // SDL's fast additive path, magenta added too
+    SDL_Surface* sdlBallAlpha = nullptr;  // keyed, alpha-modulated
+    // The same ball and back buffer in RGB565.
+    std::unique_ptr<Surface> back16, ball16;
+    SDL_Surface* sdlBack16 = nullptr;
+    SDL_Surface* sdlBallAlpha16 = nullptr;
     SDL_Rect at[kSprites];
 
     Scene() {
@@ -61,6 +69,11 @@ struct Scene {
         SDL_SetColorKey(sdlBallRle, SDL_TRUE | SDL_RLEACCEL, 0xFF00FF);
         SDL_SetColorKey(sdlGlow, SDL_TRUE, 0xFF00FF);
         SDL_SetSurfaceBlendMode(sdlGlow, SDL_BLENDMODE_ADD);
+        sdlBallAlpha = Wrap(*ball);
+        SDL_SetColorKey(sdlBallAlpha, SDL_TRUE, 0xFF00FF);
+        SDL_SetSurfaceBlendMode(sdlBallAlpha, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceAlphaMod(sdlBallAlpha, kOpacity);
+        Make565();
         for (int i = 0; i < kSprites; ++i) {
             auto s = std::make_unique<Sprite>();
             s->Create(static_cast<float>(at[i].x + kSprite / 2),
@@ -70,6 +83,19 @@ struct Scene {
         }
         Sprites().Draw(*back);  // uploads every frame once, as a running game has
     }
+    void Make565() {
+        PixelFormat f = CVDX_FormatOf(platform::PixelLayout::RGB565);
+        CVDX_SelectPixelFormat(f);
+        back16 = std::make_unique<Surface>(700, 300, f);
+        CVDX_GradientFill(*back16, 40, 60, 160, 200, 220, 255);
+        ball16 = Upload("ball");
+        sdlBack16 = Wrap(*back16, SDL_PIXELFORMAT_RGB565, 16);
+        sdlBallAlpha16 = Wrap(*ball16, SDL_PIXELFORMAT_RGB565, 16);
+        SDL_SetColorKey(sdlBallAlpha16, SDL_TRUE, ColourKey);
+        SDL_SetSurfaceBlendMode(sdlBallAlpha16, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceAlphaMod(sdlBallAlpha16, kOpacity);
+        CVDX_SelectPixelFormat(CVDX_FormatOf(platform::PixelLayout::RGB32));
+    }
     std::unique_ptr<Surface> Upload(const char* name) {
         const Texture* t = Textures().FindTexture(NameKey(name));
         auto s = CVDX_CreateSurface(t->width, t->height);
@@ -78,12 +104,12 @@ struct Scene {
         return s;
     }
     // An SDL surface with its own copy of the same pixels, in the same layout.
-    static SDL_Surface* Wrap(const Surface& s) {
-        SDL_Surface* out =
-            SDL_CreateRGBSurfaceWithFormat(0, s.Width(), s.Height(), 32, SDL_PIXELFORMAT_RGB888);
+    static SDL_Surface* Wrap(const Surface& s, uint32_t format = SDL_PIXELFORMAT_RGB888,
+                             int bits = 32) {
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s.Width(), s.Height(), bits, format);
         for (int y = 0; y < s.Height(); ++y)
             std::memcpy(static_cast<uint8_t*>(out->pixels) + y * out->pitch, s.Row(y),
-                        static_cast<size_t>(s.Width()) * 4);
+                        static_cast<size_t>(s.Width()) * s.Format().BytesPerPixel());
         return out;
     }
 };
@@ -171,6 +197,83 @@ void BM_AdditiveSdlNoKey(benchmark::State& state) {
 }
 BENCHMARK(BM_AdditiveSdlNoKey);
 
+// The opacity blit of a keyed sprite; its cost does not depend on the pixels, so the
+// target needs no reset.
+void BM_AlphaOurs(benchmark::State& state) {
+    Scene& s = TheScene();
+    const Point p{300, 100};
+    for (auto _ : state) {
+        CVDXAlphaBlit(*s.ball, nullptr, *s.back, &p, kOpacity);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AlphaOurs);
+
+// The same blend one pixel and one channel at a time, as the kernels were first written.
+void BM_AlphaReference(benchmark::State& state) {
+    Scene& s = TheScene();
+    const uint32_t key = ColourKey & 0xFFFFFF;
+    for (auto _ : state) {
+        for (int y = 0; y < kSprite; ++y)
+            reference::AlphaRow32(s.ball->Row(y), s.back->Row(100 + y) + 300 * 4, kSprite, key,
+                                  kOpacity);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AlphaReference);
+
+void BM_AlphaSdl(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        SDL_Rect r{300, 100, kSprite, kSprite};
+        SDL_BlitSurface(s.sdlBallAlpha, nullptr, s.sdlBack, &r);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AlphaSdl);
+
+// The 16-bit kernels are installed for the run of each benchmark only.
+struct With565 {
+    With565() { CVDX_SelectPixelFormat(CVDX_FormatOf(platform::PixelLayout::RGB565)); }
+    ~With565() { CVDX_SelectPixelFormat(CVDX_FormatOf(platform::PixelLayout::RGB32)); }
+};
+
+void BM_Alpha565Ours(benchmark::State& state) {
+    Scene& s = TheScene();
+    With565 layout;
+    const Point p{300, 100};
+    for (auto _ : state) {
+        CVDXAlphaBlit(*s.ball16, nullptr, *s.back16, &p, kOpacity);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Alpha565Ours);
+
+void BM_Alpha565Reference(benchmark::State& state) {
+    Scene& s = TheScene();
+    With565 layout;
+    const PixelFormat& f = s.ball16->Format();
+    const uint32_t masks[3] = {f.red, f.green, f.blue};
+    const uint32_t key = ColourKey & 0xFFFF;
+    for (auto _ : state) {
+        for (int y = 0; y < kSprite; ++y)
+            reference::AlphaRow16(s.ball16->Row(y), s.back16->Row(100 + y) + 300 * 2, kSprite, key,
+                                  kOpacity, masks);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Alpha565Reference);
+
+void BM_Alpha565Sdl(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        SDL_Rect r{300, 100, kSprite, kSprite};
+        SDL_BlitSurface(s.sdlBallAlpha16, nullptr, s.sdlBack16, &r);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Alpha565Sdl);
+
 // A frame: the background over the back buffer, then 100 keyed sprites.
 void BM_FrameOurs(benchmark::State& state) {
     Scene& s = TheScene();
@@ -226,18 +329,23 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const char* name, const char* ours, const char* sdl) {
-        auto a = collector.ns.find(ours), b = collector.ns.find(sdl);
+    auto ratio = [&](const char* name, const char* ours, const char* other,
+                     const char* otherName = "sdl") {
+        auto a = collector.ns.find(ours), b = collector.ns.find(other);
         if (a == collector.ns.end() || b == collector.ns.end() || b->second <= 0) return;
-        std::printf("ratio %s ours/sdl %.2f\n", name, a->second / b->second);
+        std::printf("ratio %s ours/%s %.2f\n", name, otherName, a->second / b->second);
     };
     ratio("keyed", "BM_KeyedOurs", "BM_KeyedSdl");
     ratio("keyed_rle", "BM_KeyedOurs", "BM_KeyedSdlRle");
     ratio("keyed_uncached", "BM_KeyedOursUncached", "BM_KeyedSdl");
     ratio("additive", "BM_AdditiveOurs", "BM_AdditiveSdl");
     ratio("additive_sdl_unkeyed", "BM_AdditiveOurs", "BM_AdditiveSdlNoKey");
+    ratio("alpha", "BM_AlphaOurs", "BM_AlphaSdl");
+    ratio("alpha565", "BM_Alpha565Ours", "BM_Alpha565Sdl");
     ratio("frame100", "BM_FrameOurs", "BM_FrameSdl");
     ratio("frame100_rle", "BM_FrameOurs", "BM_FrameSdlRle");
+    ratio("alpha", "BM_AlphaOurs", "BM_AlphaReference", "reference");
+    ratio("alpha565", "BM_Alpha565Ours", "BM_Alpha565Reference", "reference");
     auto frame = collector.ns.find("BM_FrameOurs");
     if (frame != collector.ns.end())
         std::printf("frame of %d sprites: %.3f ms\n", kSprites, frame->second / 1e6);
