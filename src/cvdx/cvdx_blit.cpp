@@ -8,6 +8,7 @@
 
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_frame.h"
+#include "cvdx/cvdx_kernels.h"
 #include "platform/pixel_layout.h"
 
 namespace cv {
@@ -22,27 +23,6 @@ inline uint32_t LoadPixel(const uint8_t* p, int bpp) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
-}
-
-void KeyedRow32(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
-    int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time: keep the destination where the colour bits equal the key.
-    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
-    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-    for (; x + 4 <= n; x += 4) {
-        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
-        __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x * 4));
-        __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(sp, colour), keys);
-        __m128i out = _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, sp));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), out);
-    }
-#endif
-    for (; x < n; ++x) {
-        uint32_t p;
-        std::memcpy(&p, s + x * 4, 4);
-        if ((p & 0xFFFFFF) != key) std::memcpy(d + x * 4, &p, 4);
-    }
 }
 
 // Copies bytes between rows that do not overlap; runs are short, so a call to memcpy
@@ -61,14 +41,6 @@ inline void CopyRun(uint8_t* d, const uint8_t* s, size_t bytes) {
     }
 #endif
     std::memcpy(d, s, bytes);
-}
-
-void KeyedRow16(const uint8_t* s, uint8_t* d, int n, uint32_t key, uint32_t mask) {
-    for (int x = 0; x < n; ++x) {
-        uint16_t p;
-        std::memcpy(&p, s + x * 2, 2);
-        if ((p & mask) != key) std::memcpy(d + x * 2, &p, 2);
-    }
 }
 
 // Opaque runs of every row of src for its current contents and key.
@@ -147,9 +119,9 @@ void CopyBlock(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy,
                             static_cast<size_t>(b - a) * bpp);
             }
         } else if (bpp == 4) {
-            KeyedRow32(s, d, w, key);
+            kernels::KeyedRow32(s, d, w, key);
         } else {
-            KeyedRow16(s, d, w, key, mask);
+            kernels::KeyedRow16(s, d, w, key, mask);
         }
     }
 }

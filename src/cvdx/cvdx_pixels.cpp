@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_kernels.h"
 
 namespace cv {
 
@@ -127,79 +125,28 @@ bool BlendClip(const Surface& src, const Rect* srcRect, const Surface& dst, cons
     return true;
 }
 
-// Packed unsigned saturating add of the four bytes.
-inline uint32_t AddSaturate8x4(uint32_t a, uint32_t b) {
-    const uint32_t high = 0x80808080;
-    uint32_t differ = (a ^ b) & high;
-    uint32_t both = a & b & high;
-    uint32_t sum = (a & ~high) + (b & ~high);
-    uint32_t overflow = both | (differ & sum);
-    uint32_t fill = (overflow << 1) - (overflow >> 7);
-    return (sum ^ differ) | fill;
+// The channel arrangement of a 16-bit layout.
+kernels::Fields16 FieldsOf(const PixelFormat& f) {
+    return f.green == 0x07E0 ? kernels::Fields16::k565 : kernels::Fields16::k555;
 }
 
 void Additive32(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint) {
     BlendArea a;
     if (!BlendClip(src, srcRect, dst, dstPoint, a)) return;
     const uint32_t key = ColourKey & 0xFFFFFF;
-    for (int y = 0; y < a.h; ++y) {
-        const uint8_t* s = src.Row(a.sy + y) + a.sx * 4;
-        uint8_t* d = dst.Row(a.dy + y) + a.dx * 4;
-        int x = 0;
-#if defined(__SSE2__)
-        // Four pixels at a time: one packed saturating add, kept only where the source
-        // is neither black nor the key.
-        const __m128i colour = _mm_set1_epi32(0xFFFFFF);
-        const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-        const __m128i zero = _mm_setzero_si128();
-        for (; x + 4 <= a.w; x += 4, s += 16, d += 16) {
-            __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            __m128i c = _mm_and_si128(sp, colour);
-            __m128i skip = _mm_or_si128(_mm_cmpeq_epi32(c, zero), _mm_cmpeq_epi32(c, keys));
-            __m128i sum = _mm_adds_epu8(sp, dp);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                             _mm_or_si128(_mm_and_si128(skip, dp), _mm_andnot_si128(skip, sum)));
-        }
-#endif
-        for (; x < a.w; ++x, s += 4, d += 4) {
-            uint32_t sp = Load32(s);
-            uint32_t masked = sp & 0xFFFFFF;
-            if (masked == 0 || masked == key) continue;
-            Store32(d, AddSaturate8x4(sp, Load32(d)));
-        }
-    }
+    for (int y = 0; y < a.h; ++y)
+        kernels::AdditiveRow32(src.Row(a.sy + y) + a.sx * 4, dst.Row(a.dy + y) + a.dx * 4, a.w,
+                               key);
 }
 
 void Additive16(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint) {
     BlendArea a;
     if (!BlendClip(src, srcRect, dst, dstPoint, a)) return;
-    const PixelFormat& f = src.Format();
-    const uint32_t masks[3] = {f.red, f.green, f.blue};
+    const kernels::Fields16 fields = FieldsOf(src.Format());
     const uint32_t key = ColourKey & 0xFFFF;
-    for (int y = 0; y < a.h; ++y) {
-        const uint8_t* s = src.Row(a.sy + y) + a.sx * 2;
-        uint8_t* d = dst.Row(a.dy + y) + a.dx * 2;
-        for (int x = 0; x < a.w; ++x, s += 2, d += 2) {
-            uint32_t sp = Load16(s);
-            if (sp == 0 || sp == key) continue;
-            uint32_t dp = Load16(d);
-            uint32_t out = 0;
-            for (uint32_t m : masks) {
-                uint32_t sum = (sp & m) + (dp & m);
-                out |= sum < m ? sum : m;
-            }
-            Store16(d, static_cast<uint16_t>(out));
-        }
-    }
-}
-
-// d + floor((s - d) * a / 256) per channel, in channel units, so no channel can overflow.
-inline uint32_t BlendChannel(uint32_t s, uint32_t d, uint32_t mask, int shift, int opacity) {
-    int sc = static_cast<int>((s & mask) >> shift);
-    int dc = static_cast<int>((d & mask) >> shift);
-    int v = dc + (((sc - dc) * opacity) >> 8);
-    return (static_cast<uint32_t>(v) << shift) & mask;
+    for (int y = 0; y < a.h; ++y)
+        kernels::AdditiveRow16(src.Row(a.sy + y) + a.sx * 2, dst.Row(a.dy + y) + a.dx * 2, a.w, key,
+                               fields);
 }
 
 void Alpha32(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint,
@@ -208,18 +155,9 @@ void Alpha32(const Surface& src, const Rect* srcRect, Surface& dst, const Point*
     if (!BlendClip(src, srcRect, dst, dstPoint, a)) return;
     opacity = std::clamp(opacity, 0, 255);
     const uint32_t key = ColourKey & 0xFFFFFF;
-    for (int y = 0; y < a.h; ++y) {
-        const uint8_t* s = src.Row(a.sy + y) + a.sx * 4;
-        uint8_t* d = dst.Row(a.dy + y) + a.dx * 4;
-        for (int x = 0; x < a.w; ++x, s += 4, d += 4) {
-            if ((s[0] | s[1] << 8 | s[2] << 16) == static_cast<int>(key)) continue;
-            // Both 32-bit layouts keep their channels in bytes 0 to 2; the top byte is
-            // in no channel and comes out 0.
-            for (int c = 0; c < 3; ++c)
-                d[c] = static_cast<uint8_t>(d[c] + (((s[c] - d[c]) * opacity) >> 8));
-            d[3] = 0;
-        }
-    }
+    for (int y = 0; y < a.h; ++y)
+        kernels::AlphaRow32(src.Row(a.sy + y) + a.sx * 4, dst.Row(a.dy + y) + a.dx * 4, a.w, key,
+                            opacity);
 }
 
 void Alpha16(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint,
@@ -227,23 +165,11 @@ void Alpha16(const Surface& src, const Rect* srcRect, Surface& dst, const Point*
     BlendArea a;
     if (!BlendClip(src, srcRect, dst, dstPoint, a)) return;
     opacity = std::clamp(opacity, 0, 255);
-    const PixelFormat& f = src.Format();
-    const uint32_t masks[3] = {f.red, f.green, f.blue};
-    const int shifts[3] = {std::countr_zero(f.red), std::countr_zero(f.green),
-                           std::countr_zero(f.blue)};
+    const kernels::Fields16 fields = FieldsOf(src.Format());
     const uint32_t key = ColourKey & 0xFFFF;
-    for (int y = 0; y < a.h; ++y) {
-        const uint8_t* s = src.Row(a.sy + y) + a.sx * 2;
-        uint8_t* d = dst.Row(a.dy + y) + a.dx * 2;
-        for (int x = 0; x < a.w; ++x, s += 2, d += 2) {
-            uint32_t sp = Load16(s);
-            if (sp == key) continue;
-            uint32_t dp = Load16(d);
-            uint32_t out = 0;
-            for (int c = 0; c < 3; ++c) out |= BlendChannel(sp, dp, masks[c], shifts[c], opacity);
-            Store16(d, static_cast<uint16_t>(out));
-        }
-    }
+    for (int y = 0; y < a.h; ++y)
+        kernels::AlphaRow16(src.Row(a.sy + y) + a.sx * 2, dst.Row(a.dy + y) + a.dx * 2, a.w, key,
+                            opacity, fields);
 }
 
 void BuildTable(uint16_t* table, uint32_t mask) {

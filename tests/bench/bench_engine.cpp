@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cvdx/cvdx_dd.h"
+#include "cvdx/cvdx_kernels.h"
 #include "cvdx/cvdx_sprite.h"
 #include "cvdx/cvdx_texture.h"
 #include "engine/kernel_reference.h"
@@ -328,6 +329,7 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collector collector;
+    std::printf("pixel kernels: %s\n", kernels::InstructionSet());
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto ratio = [&](const char* name, const char* ours, const char* other,
                      const char* otherName = "sdl") {
