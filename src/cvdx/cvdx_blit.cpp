@@ -1,10 +1,8 @@
 // Blits and fills between software surfaces: clipped to the destination, optionally
 // colour-keyed, stretched by nearest neighbour when the rectangles differ in size.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_frame.h"
@@ -23,24 +21,6 @@ inline uint32_t LoadPixel(const uint8_t* p, int bpp) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
-}
-
-// Copies bytes between rows that do not overlap; runs are short, so a call to memcpy
-// would cost more than the copy.
-inline void CopyRun(uint8_t* d, const uint8_t* s, size_t bytes) {
-#if defined(__SSE2__)
-    if (bytes >= 16 && bytes <= 64) {
-        size_t i = 0;
-        for (; i + 16 <= bytes; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-        if (i < bytes)  // the last, overlapping block
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + bytes - 16),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + bytes - 16)));
-        return;
-    }
-#endif
-    std::memcpy(d, s, bytes);
 }
 
 // Opaque runs of every row of src for its current contents and key.
@@ -89,36 +69,30 @@ void CopyBlock(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy,
     const uint32_t mask = src.Format().ColourMask();
     const uint32_t key = src.ColourKeyValue() & mask;
     const bool same = &src == &dst;
-    const bool whole = sx == 0 && w == src.Width();  // no run needs cutting
     const bool upward = same && dy > sy;
     const KeySpans* spans = keyed ? CurrentSpans(src, key, mask) : nullptr;
+    if (spans && !same) {
+        kernels::CopySpans(src.Row(sy) + static_cast<size_t>(sx) * bpp, src.Pitch(),
+                           dst.Row(dy) + static_cast<size_t>(dx) * bpp, dst.Pitch(), h, bpp, sx,
+                           sx + w, spans->rowStart.data() + sy, spans->runs.data());
+        return;
+    }
     const uint8_t* srcBase = src.Row(0) + static_cast<size_t>(sx) * bpp;
     uint8_t* dstBase = dst.Row(0) + static_cast<size_t>(dx) * bpp;
+    // A keyed row moved along itself is read whole before any of it is written, as
+    // memmove does for plain copies (the kernels take many pixels at a time).
+    const bool alongItself = keyed && same && dy == sy && std::abs(dx - sx) < w;
+    std::vector<uint8_t> row(alongItself ? static_cast<size_t>(w) * bpp : 0);
     for (int i = 0; i < h; ++i) {
         int r = upward ? h - 1 - i : i;
         const uint8_t* s = srcBase + static_cast<size_t>(sy + r) * src.Pitch();
         uint8_t* d = dstBase + static_cast<size_t>(dy + r) * dst.Pitch();
         if (!keyed) {
             std::memmove(d, s, static_cast<size_t>(w) * bpp);
-        } else if (spans && !same) {
-            const uint32_t* run = spans->runs.data() + spans->rowStart[sy + r];
-            const uint32_t* end = spans->runs.data() + spans->rowStart[sy + r + 1];
-            if (whole) {
-                for (; run < end; run += 2)
-                    CopyRun(d + static_cast<size_t>(run[0]) * bpp,
-                            s + static_cast<size_t>(run[0]) * bpp,
-                            static_cast<size_t>(run[1]) * bpp);
-                continue;
-            }
-            for (; run < end; run += 2) {
-                int a = std::max<int>(static_cast<int>(run[0]), sx);
-                int b = std::min<int>(static_cast<int>(run[0] + run[1]), sx + w);
-                if (a < b)
-                    CopyRun(d + static_cast<size_t>(a - sx) * bpp,
-                            s + static_cast<size_t>(a - sx) * bpp,
-                            static_cast<size_t>(b - a) * bpp);
-            }
-        } else if (bpp == 4) {
+            continue;
+        }
+        if (alongItself) s = static_cast<const uint8_t*>(std::memcpy(row.data(), s, row.size()));
+        if (bpp == 4) {
             kernels::KeyedRow32(s, d, w, key);
         } else {
             kernels::KeyedRow16(s, d, w, key, mask);

@@ -6,6 +6,10 @@
 // Then once more for each target:
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "cvdx/cvdx_kernels.h"
 #include "cvdx/cvdx_kernels_pixel.h"
 
@@ -39,6 +43,60 @@ void KeyedRow32(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
     for (; x < n; ++x) {
         uint32_t p = pixel::Load32(s + x * 4);
         if ((p & 0xFFFFFF) != key) pixel::Store32(d + x * 4, p);
+    }
+}
+
+// A run shorter than a vector: two overlapping halves of a fixed size, which compile to
+// plain moves.
+template <size_t kHalf>
+HWY_INLINE void CopyHalves(const uint8_t* s, uint8_t* d, size_t bytes) {
+    uint8_t first[kHalf], last[kHalf];
+    std::memcpy(first, s, kHalf);
+    std::memcpy(last, s + bytes - kHalf, kHalf);
+    std::memcpy(d, first, kHalf);
+    std::memcpy(d + bytes - kHalf, last, kHalf);
+}
+
+// One run of bytes. The first and last vectors may overlap the others (writing the same
+// values twice); those between are stored at aligned addresses, so no store splits a cache
+// line.
+HWY_INLINE void CopyBytes(const uint8_t* s, uint8_t* d, size_t bytes) {
+    const D8 d8;
+    const size_t v = hn::Lanes(d8);
+    if (bytes >= v) {
+        auto first = hn::LoadU(d8, s);
+        auto last = hn::LoadU(d8, s + bytes - v);
+        size_t i = v - (reinterpret_cast<uintptr_t>(d) & (v - 1));
+        for (; i + v <= bytes; i += v) hn::Store(hn::LoadU(d8, s + i), d8, d + i);
+        hn::StoreU(first, d8, d);
+        hn::StoreU(last, d8, d + bytes - v);
+    } else if (bytes >= 16) {
+        CopyHalves<16>(s, d, bytes);
+    } else if (bytes >= 8) {
+        CopyHalves<8>(s, d, bytes);
+    } else if (bytes >= 4) {
+        CopyHalves<4>(s, d, bytes);
+    } else {
+        std::memcpy(d, s, bytes);
+    }
+}
+
+void CopySpans(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int h, int bpp,
+               int left, int right, const uint32_t* rowStart, const uint32_t* runs) {
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* s = src + static_cast<ptrdiff_t>(r) * srcPitch;
+        uint8_t* d = dst + static_cast<ptrdiff_t>(r) * dstPitch;
+        const uint32_t* end = runs + rowStart[r + 1];
+        for (const uint32_t* run = runs + rowStart[r]; run < end; run += 2) {
+            const int first = static_cast<int>(run[0]);
+            if (first >= right) break;  // runs go left to right
+            const int a = std::max(first, left);
+            const int b = std::min(first + static_cast<int>(run[1]), right);
+            if (a < b)
+                CopyBytes(s + static_cast<size_t>(a - left) * bpp,
+                          d + static_cast<size_t>(a - left) * bpp,
+                          static_cast<size_t>(b - a) * bpp);
+        }
     }
 }
 
@@ -214,6 +272,7 @@ namespace cv::kernels {
 
 HWY_EXPORT(KeyedRow32);
 HWY_EXPORT(KeyedRow16);
+HWY_EXPORT(CopySpans);
 HWY_EXPORT(AdditiveRow32);
 HWY_EXPORT(AdditiveRow16);
 HWY_EXPORT(AlphaRow32);
@@ -225,6 +284,11 @@ void KeyedRow32(const uint8_t* src, uint8_t* dst, int n, uint32_t key) {
 }
 void KeyedRow16(const uint8_t* src, uint8_t* dst, int n, uint32_t key, uint32_t mask) {
     HWY_DYNAMIC_DISPATCH(KeyedRow16)(src, dst, n, key, mask);
+}
+void CopySpans(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int h, int bpp,
+               int left, int right, const uint32_t* rowStart, const uint32_t* runs) {
+    HWY_DYNAMIC_DISPATCH(CopySpans)
+    (src, srcPitch, dst, dstPitch, h, bpp, left, right, rowStart, runs);
 }
 void AdditiveRow32(const uint8_t* src, uint8_t* dst, int n, uint32_t key) {
     HWY_DYNAMIC_DISPATCH(AdditiveRow32)(src, dst, n, key);

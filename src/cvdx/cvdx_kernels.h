@@ -18,6 +18,13 @@ enum class Fields16 { k565, k555 };
 void KeyedRow32(const uint8_t* src, uint8_t* dst, int n, uint32_t key);
 void KeyedRow16(const uint8_t* src, uint8_t* dst, int n, uint32_t key, uint32_t mask);
 
+// Copies the opaque runs of h rows of a keyed picture: row r's runs are the pairs (first
+// column, length) from runs[rowStart[r]] to runs[rowStart[r + 1]] (as in KeySpans), each
+// cut to the columns left to right - 1. src is the pixel at column left of the first row,
+// dst where it goes; the two must not overlap.
+void CopySpans(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int h, int bpp,
+               int left, int right, const uint32_t* rowStart, const uint32_t* runs);
+
 // Adds each source pixel to the destination, saturating per channel; source pixels that
 // are black or the key (colour bits only for 32-bit; all 16 bits for 16-bit) are skipped.
 // 32-bit adds the top byte too.
