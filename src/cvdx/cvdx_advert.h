@@ -48,6 +48,8 @@ public:
     // Frames libmng has completed so far.
     int Refreshes() const { return refreshes_; }
     const std::string& FileName() const { return fileName_; }
+    // The picture as last shown: rows top to bottom, 3 bytes (R, G, B) a pixel.
+    std::span<const uint8_t> Canvas() const { return canvas_; }
 
     // libmng's callbacks reach the sprite through these.
     bool OpenStream();
