@@ -136,8 +136,8 @@ TEST_F(BannerTest, UnreadableBannersShowNothingAndAreLogged) {
     };
     const std::vector<Case> cases = {
         {"missing", {}, false, "Unable to open '"},
-        {"empty", {}, true, "Could not read from mng file "},
-        {"garbage", std::vector<uint8_t>(500, 0x5A), true, "Could not read from mng file "},
+        {"empty", {}, true, "refused: not an MNG or PNG file"},
+        {"garbage", std::vector<uint8_t>(500, 0x5A), true, "refused: not an MNG or PNG file"},
         {"huge", cv::mng::EncodePng(Solid(cv::kAdvertMaxSide + 1, 1, 0)), true, "refused"},
         // libmng would show its frames without a pause for ever.
         {"no_delay", cv::mng::EncodeMng({{Solid(4, 4, 0), 0, 0}, {Solid(2, 2, 9), 1, 1}}, 4, 4, 0),
