@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cvutil/cvu_paths.h"
 #include "fuzz/fuzz_env.h"
 #include "game/match/profiles.h"
 
