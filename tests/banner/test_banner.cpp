@@ -593,4 +593,72 @@ TEST_F(BannerTest, FramesAndTimingMatchTheRecordedOnes) {
     EXPECT_EQ(Log().find("Error code"), std::string::npos);
 }
 
+// Every hostile shape the player bounds is refused whole, with what is wrong.
+TEST(MngPlayerLimits, HostileAnimationsAreRefusedWithTheirReason) {
+    const Frame dot = Solid(1, 1, 0xFFFFFF), red = Solid(6, 4, 0xC02020);
+    const std::vector<uint8_t> good =
+        MngBuilder().Header(6, 4).Fram(1, 2, 100).Image(red).Image(dot, 2, 2).End();
+    auto changed = [&](size_t at, uint8_t x) {
+        auto b = good;
+        b[at] ^= x;
+        return b;
+    };
+    // The first n bytes: the signature and MHDR are 48.
+    auto first = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
+    MngBuilder many;
+    many.Header(4, 4);
+    for (int i = 0; i <= cv::kMngMaxImages; ++i) many.Image(dot);
+    MngBuilder wiped;  // a background before each of many tiny layers on a big canvas
+    wiped.Header(2048, 2048).Fram(3, 2, 100);
+    for (int i = 0; i < 3; ++i) wiped.Image(dot);
+    const std::vector<uint8_t> ihdr = {0, 0, 0, 4, 0, 0, 0, 4, 8, 2, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"not an animation", std::vector<uint8_t>(40, 'x'), "not an MNG or PNG file"},
+        {"huge canvas", MngBuilder().Header(4096, 1).Image(dot).End(), "a canvas of 4096x1 pixels"},
+        {"zero canvas", MngBuilder().Header(0, 4).Image(dot).End(), "a canvas of 0x4 pixels"},
+        {"bad CRC", changed(8 + 8 + 28, 0x40), "a bad CRC in chunk MHDR"},
+        {"bad CRC inside an image", changed(good.size() - 30, 0x01), "a bad CRC in chunk"},
+        {"cut inside a chunk", first(48 + 20), "a chunk longer than the file"},
+        {"cut inside a chunk's length", first(48 + 6), "a chunk cut short"},
+        {"no MEND", first(good.size() - 12), "no MEND chunk"},
+        {"a loop", MngBuilder().Header(4, 4).Chunk("LOOP", {0, 0, 0, 0, 9}).Image(dot).End(),
+         "an unsupported chunk (LOOP)"},
+        {"a stored object", MngBuilder().Header(4, 4).Chunk("DEFI", {0, 1, 0, 0}).Image(dot).End(),
+         "a stored object"},
+        {"a TERM after an image", MngBuilder().Header(4, 4).Image(dot).Term(0, 0, 0, 0).End(),
+         "a TERM chunk out of place"},
+        {"an image too wide", MngBuilder().Header(4, 4).Image(Solid(2049, 1, 0)).End(),
+         "an image of 2049x1 pixels"},
+        {"too many images", many.End(), "too many images"},
+        {"too much to draw", wiped.End(), "too much to draw"},
+        {"a damaged image",
+         MngBuilder()
+             .Header(4, 4)
+             .Chunk("IHDR", ihdr)
+             .Chunk("IDAT", {1, 2, 3, 4, 5})
+             .Chunk("IEND", {})
+             .End(),
+         "a damaged image ("},
+        {"an image cut short", MngBuilder().Header(4, 4).Chunk("IHDR", ihdr).End(),
+         "an image cut short"},
+        {"no image", MngBuilder().Header(4, 4).End(), "no image"},
+        {"a zero delay", MngBuilder().Header(4, 4).Fram(1, 2, 0).Image(dot).End(),
+         "a frame delay of zero"},
+    };
+    for (const Case& c : cases) {
+        cv::MngPlayer player;
+        const std::string why = player.Load(c.file);
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.name << ": " << why;
+        EXPECT_TRUE(player.Canvas().empty()) << c.name;
+        EXPECT_FALSE(player.Next().waitMs) << c.name;
+    }
+    cv::MngPlayer player;
+    EXPECT_EQ(player.Load(good), "");
+}
+
 }  // namespace
