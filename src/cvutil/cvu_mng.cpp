@@ -117,6 +117,9 @@ std::string MngPlayer::Load(std::span<const uint8_t> file) {
         if (why.empty()) {
             std::vector<uint8_t> rgba;
             why = DecodePng(file, width_, height_, rgba);
+            if (why.empty() && int64_t{width_} * height_ > kMngMaxCanvasPixels)
+                why = "a canvas of " + std::to_string(width_) + "x" + std::to_string(height_) +
+                      " pixels";
             Image& i = f.layers.back();
             i.w = width_;
             i.h = height_;
@@ -203,7 +206,8 @@ std::string MngPlayer::LoadMng(std::span<const uint8_t> file) {
             if (c.type != "MHDR") return "no MHDR chunk first";
             if (c.data.size() != 28) return "a header of the wrong length";
             const uint32_t w = GetU32Be(c.data, 0), h = GetU32Be(c.data, 4);
-            if (w < 1 || h < 1 || w > kMngMaxSide || h > kMngMaxSide)
+            if (w < 1 || h < 1 || w > kMngMaxSide || h > kMngMaxSide ||
+                int64_t{w} * h > kMngMaxCanvasPixels)
                 return "a canvas of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
             ticksPerSecond = GetU32Be(c.data, 8);
             if (ticksPerSecond == 0 || ticksPerSecond > 1000) return "an unsupported frame rate";

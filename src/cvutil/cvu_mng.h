@@ -17,6 +17,9 @@ namespace cv {
 constexpr int kMngMaxSide = 2048;           // canvas and each image, in pixels
 constexpr int kMngMaxImages = 4096;         // images, and so frames, in one file
 constexpr int64_t kMngMaxPixels = 8 << 20;  // pixels decoded in all, and drawn in one pass
+// The canvas is converted for the screen at every frame: at most 36 times the console's
+// banner area.
+constexpr int64_t kMngMaxCanvasPixels = 1 << 20;
 
 class MngPlayer {
 public:

@@ -609,8 +609,8 @@ TEST(MngPlayerLimits, HostileAnimationsAreRefusedWithTheirReason) {
     many.Header(4, 4);
     for (int i = 0; i <= cv::kMngMaxImages; ++i) many.Image(dot);
     MngBuilder wiped;  // a background before each of many tiny layers on a big canvas
-    wiped.Header(2048, 2048).Fram(3, 2, 100);
-    for (int i = 0; i < 3; ++i) wiped.Image(dot);
+    wiped.Header(1024, 1024).Fram(3, 2, 100);
+    for (int i = 0; i < 9; ++i) wiped.Image(dot);
     const std::vector<uint8_t> ihdr = {0, 0, 0, 4, 0, 0, 0, 4, 8, 2, 0, 0, 0};
     struct Case {
         const char* name;
@@ -620,6 +620,10 @@ TEST(MngPlayerLimits, HostileAnimationsAreRefusedWithTheirReason) {
     const std::vector<Case> cases = {
         {"not an animation", std::vector<uint8_t>(40, 'x'), "not an MNG or PNG file"},
         {"huge canvas", MngBuilder().Header(4096, 1).Image(dot).End(), "a canvas of 4096x1 pixels"},
+        {"a canvas of too many pixels", MngBuilder().Header(2048, 1024).Image(dot).End(),
+         "a canvas of 2048x1024 pixels"},
+        {"a picture of too many pixels", cv::mng::EncodePng(Solid(1100, 1000, 0)),
+         "a canvas of 1100x1000 pixels"},
         {"zero canvas", MngBuilder().Header(0, 4).Image(dot).End(), "a canvas of 0x4 pixels"},
         {"bad CRC", changed(8 + 8 + 28, 0x40), "a bad CRC in chunk MHDR"},
         {"bad CRC inside an image", changed(good.size() - 30, 0x01), "a bad CRC in chunk"},
