@@ -176,6 +176,7 @@ std::string MngPlayer::LoadMng(std::span<const uint8_t> file) {
         i.y = static_cast<int>(top);
         i.w = static_cast<int>(right - left);
         i.h = static_cast<int>(bottom - top);
+        if (i.w == 0 || i.h == 0) i.w = i.h = 0;  // wholly outside: nothing to keep
         i.rgba.resize(static_cast<size_t>(i.w) * i.h * 4);
         for (int row = 0; row < i.h; ++row)
             std::memcpy(&i.rgba[static_cast<size_t>(row) * i.w * 4],
