@@ -1,8 +1,10 @@
 // The rules library's check of a move and the match it rides: two turn records as
 // received (81 bytes each), then both knights as the herald keeps them (attributes,
-// level, character, the eight owned items with their figures) and the seed. An input
-// the check takes must ride to a sound match, the same twice, whose result records the
-// playback decides as the rules did; one it refuses must have a field out of range.
+// level, character, the eight owned items with their figures) and the seed. The check
+// of each move (CheckMove: the knight, aims, cells, stances, items held) refuses exactly
+// the moves with a field out of range or an empty slot chosen; a match the joust takes
+// rides soundly, the same twice, and its result records the playback decides as the
+// rules did.
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -10,6 +12,7 @@
 #include "cvdf/records.h"
 #include "fuzz/fuzz_env.h"
 #include "rules/joust.h"
+#include "rules/move_check.h"
 
 namespace rules_harness {
 
@@ -21,6 +24,7 @@ struct TurnCursor {
 };
 
 bool OutOfRange(const cv::TurnRecord& t) {
+    if (t.Character > 4) return true;
     for (uint8_t slot : {t.LanceSlot, t.ShieldSlot, t.ArmourSlot, t.HorseSlot})
         if (slot > 1) return true;
     for (int p = 0; p < cv::rules::kPasses; ++p) {
@@ -61,6 +65,21 @@ int RunRules(const uint8_t* data, size_t size) {
             }
     }
     for (int i = 0; i < 8; ++i) input.seed = input.seed << 8 | c.Byte();
+
+    for (int k = 0; k < cv::rules::kPlayers; ++k) {
+        const cv::TurnRecord& t = input.turns[k];
+        const auto held = cv::rules::HeldItemsOf(input.knights[k]);
+        bool refuse = OutOfRange(t);
+        if (!refuse) {
+            const uint8_t chosen[] = {t.LanceSlot, t.ShieldSlot, t.ArmourSlot, t.HorseSlot};
+            for (int kind = 0; kind < 4; ++kind)
+                refuse = refuse || held[kind][chosen[kind]] == cv::rules::kNoItem;
+        }
+        const auto why = cv::rules::CheckMove(t, held);
+        FUZZ_CHECK(why.has_value() == refuse);
+        FUZZ_CHECK(!why || !why->empty());
+        FUZZ_CHECK(cv::rules::CheckMoveRanges(t).has_value() == OutOfRange(t));
+    }
 
     const cv::rules::JoustResult r = cv::rules::Joust(input);
     const bool bad = OutOfRange(input.turns[0]) || OutOfRange(input.turns[1]);
