@@ -26,8 +26,9 @@ int RunEml(const uint8_t* data, size_t size) {
     cv::SetBaseDir(dir + "base/");
     cv::SetUserDir(dir + "user/");
     std::error_code ec;
-    for (const char* sub : {"user/mail", "user/received"})
-        std::filesystem::remove_all(dir + sub, ec);
+    // A fresh user folder: the inbox, received files, history and ledger of one input
+    // only, so that each input runs alike and the folder does not grow.
+    std::filesystem::remove_all(dir + "user", ec);
     FUZZ_CHECK(WriteBytes(dir + "base/gfx/banner/default.mng",
                           cv::AsBytes(std::string_view("DEFAULT-MNG"))));
     FUZZ_CHECK(WriteBytes(dir + "user/profiles.cfg", ProfilesImage()));
