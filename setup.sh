@@ -14,7 +14,7 @@ shift || true
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libpng-dev libxmp-dev libmng-dev libcurl4-openssl-dev libgmime-3.0-dev libsqlite3-dev libpq-dev postgresql
+  libsdl2-dev libpng-dev libxmp-dev libcurl4-openssl-dev libgmime-3.0-dev libsqlite3-dev libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   libcairo2-dev librsvg2-dev librsvg2-bin libfreetype-dev
   fonts-gotico-antiqua fonts-blankenburg fonts-goudybookletter fonts-ebgaramond fonts-junicode

@@ -30,6 +30,12 @@ inline uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
 inline int32_t GetS32(std::span<const uint8_t> b, size_t at) {
     return static_cast<int32_t>(GetU32(b, at));
 }
+// Big-endian, as in PNG and MNG chunks.
+inline uint32_t GetU32Be(std::span<const uint8_t> b, size_t at) {
+    if (at + 4 > b.size()) return 0;
+    return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+           (static_cast<uint32_t>(b[at + 2]) << 8) | static_cast<uint32_t>(b[at + 3]);
+}
 inline uint8_t GetU8(std::span<const uint8_t> b, size_t at) {
     return at < b.size() ? b[at] : 0;
 }

@@ -1,10 +1,11 @@
 // The default advert banner: a well-formed MNG-LC of opaque 8-bit RGB PNG frames at
 // the size of the console's banner area, looping for ever, with frame delays in whole
-// ticks; libmng plays it frame by frame exactly as its images compose.
+// ticks; the banner's player shows it frame by frame exactly as its images compose.
 #include <gtest/gtest.h>
-#include <libmng.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "audio_data.h"
+#include "cvutil/cvu_mng.h"
 
 namespace cv::audiotest {
 namespace {
@@ -181,101 +183,31 @@ std::vector<std::vector<uint8_t>> ExpectedFrames(const std::vector<Chunk>& chunk
     return out;
 }
 
-// A virtual-clock libmng player that keeps a copy of the canvas at every frame.
-struct Player {
-    std::vector<uint8_t> file;
-    size_t pos = 0;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> canvas;
-    uint32_t now = 0, timer = 0;
-    std::vector<uint32_t> delays;
-    std::vector<std::vector<uint8_t>> shown;
-};
-
-Player* Of(mng_handle h) {
-    return static_cast<Player*>(mng_get_userdata(h));
-}
-mng_ptr MNG_DECL Alloc(mng_size_t n) {
-    return std::calloc(1, n);
-}
-void MNG_DECL Free(mng_ptr p, mng_size_t) {
-    std::free(p);
-}
-mng_bool MNG_DECL Open(mng_handle) {
-    return MNG_TRUE;
-}
-mng_bool MNG_DECL Close(mng_handle) {
-    return MNG_TRUE;
-}
-mng_bool MNG_DECL Read(mng_handle h, mng_ptr buf, mng_uint32 len, mng_uint32p got) {
-    Player* p = Of(h);
-    size_t n = std::min<size_t>(len, p->file.size() - p->pos);
-    std::memcpy(buf, p->file.data() + p->pos, n);
-    p->pos += n;
-    *got = mng_uint32(n);
-    return MNG_TRUE;
-}
-mng_uint32 MNG_DECL Ticks(mng_handle h) {
-    return Of(h)->now;
-}
-mng_bool MNG_DECL Timer(mng_handle h, mng_uint32 ms) {
-    Player* p = Of(h);
-    p->timer = ms;
-    p->delays.push_back(ms);
-    p->shown.push_back(p->canvas);
-    return MNG_TRUE;
-}
-mng_bool MNG_DECL Header(mng_handle h, mng_uint32 w, mng_uint32 ht) {
-    Player* p = Of(h);
-    p->width = w;
-    p->height = ht;
-    p->canvas.assign(size_t(w) * ht * 3, 0);
-    return mng_set_canvasstyle(h, MNG_CANVAS_RGB8) == MNG_NOERROR;
-}
-mng_ptr MNG_DECL Line(mng_handle h, mng_uint32 line) {
-    Player* p = Of(h);
-    return line < p->height ? p->canvas.data() + size_t(line) * p->width * 3 : nullptr;
-}
-mng_bool MNG_DECL Refresh(mng_handle, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
-    return MNG_TRUE;
-}
-
-TEST(Banner, LibmngPlaysEveryFrameAsComposedAndLoops) {
-    Player p;
-    p.file = ReadBanner();
+TEST(Banner, PlaysEveryFrameAsComposedAndLoops) {
+    const std::vector<uint8_t> file = ReadBanner();
     std::vector<Chunk> chunks;
     std::string why;
-    ASSERT_TRUE(Chunks(p.file, chunks, why)) << why;
+    ASSERT_TRUE(Chunks(file, chunks, why)) << why;
     ASSERT_EQ(chunks[0].type, "MHDR");
     int w = int(Be32(&chunks[0].data[0])), h = int(Be32(&chunks[0].data[4]));
     auto expected = ExpectedFrames(chunks, w, h);
     ASSERT_GE(expected.size(), 2u);
 
-    mng_handle m = mng_initialize(&p, Alloc, Free, MNG_NULL);
-    ASSERT_TRUE(m != nullptr);
-    ASSERT_EQ(mng_setcb_openstream(m, Open), MNG_NOERROR);
-    mng_setcb_closestream(m, Close);
-    mng_setcb_readdata(m, Read);
-    mng_setcb_gettickcount(m, Ticks);
-    mng_setcb_settimer(m, Timer);
-    mng_setcb_processheader(m, Header);
-    mng_setcb_getcanvasline(m, Line);
-    mng_setcb_refresh(m, Refresh);
-    ASSERT_EQ(mng_read(m), MNG_NOERROR);
-    mng_retcode rc = mng_display(m);
+    MngPlayer player;
+    ASSERT_EQ(player.Load(file), "");
+    EXPECT_EQ(player.Width(), w);
+    EXPECT_EQ(player.Height(), h);
     // Two whole cycles: the loop must come round to the first frame again.
-    const size_t want = expected.size() * 2;
-    while (rc == MNG_NEEDTIMERWAIT && p.shown.size() < want) {
-        p.now += p.timer;
-        rc = mng_display_resume(m);
-    }
-    mng_cleanup(&m);
-    EXPECT_EQ(p.width, uint32_t(w));
-    EXPECT_EQ(p.height, uint32_t(h));
-    ASSERT_GE(p.shown.size(), want) << "stopped with libmng code " << rc;
-    for (size_t i = 0; i < want; ++i) {
-        EXPECT_EQ(p.delays[i], p.delays[0]);
-        EXPECT_TRUE(p.shown[i] == expected[i % expected.size()]) << "frame " << i;
+    std::vector<uint32_t> delays;
+    for (size_t i = 0; i < expected.size() * 2; ++i) {
+        const MngPlayer::Step step = player.Next();
+        ASSERT_TRUE(step.drawn && step.waitMs) << "frame " << i;
+        delays.push_back(*step.waitMs);
+        const auto canvas = player.Canvas();
+        EXPECT_TRUE(std::equal(canvas.begin(), canvas.end(), expected[i % expected.size()].begin(),
+                               expected[i % expected.size()].end()))
+            << "frame " << i;
+        EXPECT_EQ(delays[i], delays[0]);
     }
     EXPECT_NE(expected[0], expected[1]) << "the pennant moves";
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -37,11 +38,14 @@ inline cv::platform::HeadlessPlatform& Headless() {
     return *headless;
 }
 
-// /tmp/cv_fuzz_<name>_<pid>/, created once; removed at exit so parallel jobs leave
-// nothing behind.
+// $CV_FUZZ_TMP (default /tmp)/cv_fuzz_<name>_<pid>/, created once; removed at exit so
+// parallel jobs leave nothing behind. A long campaign puts it in memory (/dev/shm): the
+// targets that save files flush them to disk on every input.
 inline const std::string& ScratchDir(const char* name) {
     static const std::string dir = [name] {
-        std::string d = std::string("/tmp/cv_fuzz_") + name + "_" + std::to_string(getpid()) + "/";
+        const char* root = std::getenv("CV_FUZZ_TMP");
+        std::string d = std::string(root && *root ? root : "/tmp") + "/cv_fuzz_" + name + "_" +
+                        std::to_string(getpid()) + "/";
         std::filesystem::create_directories(d);
         static struct Remover {
             std::string path;

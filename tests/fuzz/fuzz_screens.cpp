@@ -24,8 +24,8 @@
 #include "game/match/profiles.h"
 #include "game/scene/scenery.h"
 #include "game/screens/intro.h"
-#include "game/screens/titles.h"
 #include "game/screens/kit/gamestate.h"
+#include "game/screens/titles.h"
 #include "game/shell/guitools.h"
 #include "game/shell/tiltmatch.h"
 

@@ -3,6 +3,7 @@
 // DIR/<target>/...).
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/bmp_builder.h"
 #include "fuzz/received_env.h"
 #include "game/match/profiles.h"
+#include "game/services/history.h"
 #include "herald/herald_test_util.h"
 #include "mnggen/mng.h"
 #include "sound/sound_fixtures.h"
@@ -141,6 +143,19 @@ void ProfileSeeds(const std::string& dir) {
             store.Slots[i] = std::move(p);
         }
         Write(dir, "profiles_" + std::to_string(count), cv::SerializeProfiles(store));
+        // Each screen's edit once: made, equipment, volumes, an opponent, a cry, removed.
+        std::string edits = "\n--edits--\n";
+        const std::string made = std::string("\x01\x00", 2) + "\x0Fnew@one.example\x03New" +
+                                 std::string("\x02\x05\x02\x01", 4);
+        edits += made;
+        edits += std::string("\x00\x01\x01\x00\x01\x01", 6);
+        edits += std::string("\x00\x02\x08\x10", 4);
+        edits += std::string("\x00\x03\x0F", 3) + "carl@east.test\n";
+        edits += std::string("\x00\x04\x0A", 3) + "Onward!\x01\x7F";
+        edits += std::string("\x03\x05", 2);
+        auto image = cv::SerializeProfiles(store);
+        image.insert(image.end(), edits.begin(), edits.end());
+        Write(dir, "edited_" + std::to_string(count), image);
     }
 }
 
@@ -387,8 +402,115 @@ void BannerSeeds(const std::string& dir) {
     auto badCrc = mng;
     badCrc[8 + 4 + 4 + 28] ^= 0x5A;  // the MHDR's CRC
     Write(dir, "bad_crc", badCrc);
+    auto badImageCrc = mng;
+    badImageCrc[badImageCrc.size() - 20] ^= 0x01;  // inside the last image's chunks
+    Write(dir, "bad_image_crc", badImageCrc);
+    // Thousands of frames, and one more image than the banner takes.
+    std::vector<cv::mng::Layer> thousands = {{frame(4, 4, 0), 0, 0}};
+    for (int i = 1; i < 3000; ++i) thousands.push_back({frame(1, 1, i), i % 4, (i / 4) % 4});
+    Write(dir, "thousands_of_frames", cv::mng::EncodeMng(thousands, 4, 4, 1));
+    // Images far larger than the canvas, and placed far outside it.
+    {
+        auto ps = pieces;
+        std::vector<Piece> big(ps.begin(), ps.begin() + 3);
+        const auto wide = cv::mng::EncodeMng({{frame(2000, 2, 1), 0, 0}}, 2000, 2, 100);
+        for (size_t at = 8; at + 12 <= wide.size();) {
+            const uint32_t n = GetBe32(wide, at);
+            const std::string type(wide.begin() + static_cast<long>(at) + 4,
+                                   wide.begin() + static_cast<long>(at) + 8);
+            if (type == "DEFI" || type == "IHDR" || type == "IDAT" || type == "IEND")
+                big.push_back(
+                    {type, std::vector<uint8_t>(wide.begin() + static_cast<long>(at) + 8,
+                                                wide.begin() + static_cast<long>(at + 8 + n))});
+            at += 12 + n;
+        }
+        big.push_back({"DEFI", {0, 0, 0, 0, 0x80, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}});
+        big.insert(big.end(), ps.begin() + 4, ps.begin() + 8);  // the first image again
+        big.push_back(ps.back());
+        Write(dir, "image_beyond_canvas", assemble(big));
+    }
+    // Framing modes with a background before each layer and each frame, a repeat count
+    // and a delay for the next frame only.
+    {
+        auto ps = pieces;
+        std::vector<Piece> modes = {ps[0], {"TERM", {3, 2, 0, 0, 0, 50, 0, 0, 0, 3}}};
+        modes.push_back({"BACK", {0, 0, 0xFF, 0xFF, 0, 0}});
+        modes.push_back({"FRAM", {3, 0, 1, 0, 0, 0, 0, 0, 0, 40}});
+        modes.insert(modes.end(), ps.begin() + 3, ps.begin() + 8);
+        modes.push_back({"FRAM", {4}});
+        modes.insert(modes.end(), ps.begin() + 8, ps.end() - 1);
+        modes.push_back({"FRAM", {2}});
+        modes.insert(modes.end(), ps.begin() + 3, ps.begin() + 8);
+        modes.push_back(ps.back());
+        Write(dir, "framing_modes", assemble(modes));
+    }
     Write(dir, "cut_in_chunk", std::vector<uint8_t>(mng.begin(), mng.begin() + mng.size() / 2));
     Write(dir, "cut_in_header", std::vector<uint8_t>(mng.begin(), mng.begin() + 20));
+}
+
+// The rules' input: two turn records, then both knights (attributes, level, character,
+// eight items of number and figures) and the seed.
+void RulesSeeds(const std::string& dir) {
+    for (int salt = 1; salt <= 4; ++salt) {
+        std::vector<uint8_t> in;
+        for (const auto& t :
+             {heraldtest::Moves(salt), heraldtest::Moves(salt + 4, cv::kGameResponse)}) {
+            const auto b = t.Bytes();
+            in.insert(in.end(), b.begin(), b.end());
+        }
+        for (int k = 0; k < 2; ++k) {
+            for (int a = 0; a < 4; ++a) in.push_back(static_cast<uint8_t>(15 + salt * 3 + a));
+            in.push_back(static_cast<uint8_t>(salt + k));  // level
+            in.push_back(static_cast<uint8_t>(k));         // character
+            for (int item = 0; item < 8; ++item) {
+                in.push_back(static_cast<uint8_t>(item % 2 ? 255 : item + salt));
+                for (int f = 0; f < 4; ++f) in.push_back(static_cast<uint8_t>(5 + f * salt));
+            }
+        }
+        for (int i = 0; i < 8; ++i) in.push_back(static_cast<uint8_t>(salt * 37 + i));
+        Write(dir, "match_" + std::to_string(salt), in);
+    }
+}
+
+// Saved mails of the scheduler: each received file of the incoming seeds as the
+// attachment of a mail, one without a file and one with two.
+void EmlSeeds(const std::string& dir, const std::string& incoming) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(incoming)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+        Write(dir, f.filename().string(),
+              heraldtest::Mail("herald@tilt.test", f.filename().string() + "@tilt.test",
+                               {{"result.cvdft", bytes}}));
+        if (f == files.front())
+            Write(dir, "two_files",
+                  heraldtest::Mail("herald@tilt.test", "two@tilt.test",
+                                   {{"a.cvdft", bytes}, {"b.cvdft", bytes}}));
+    }
+    Write(dir, "no_file", heraldtest::Mail("herald@tilt.test", "none@tilt.test", {}));
+}
+
+// History indexes as the history keeps them: empty, and three matches against two
+// opponents.
+void HistorySeeds(const std::string& dir) {
+    Write(dir, "empty", cv::EncodeHistoryIndex({}));
+    std::vector<cv::HistoryEntry> entries;
+    const char* opponents[] = {"Sir Osric", "anna@north.test", "Sir Osric"};
+    for (int i = 0; i < 3; ++i) {
+        cv::HistoryEntry e;
+        e.received = 1'800'000'000 + i * 3600;
+        e.reference = 100 + i;
+        e.outcome = static_cast<uint8_t>(i % 3);
+        e.points = 250 * i;
+        e.hash = 0x1234567890ABCDEFull + static_cast<uint64_t>(i);
+        e.opponent = opponents[i];
+        e.file = cv::HistoryFileStem(e.received, e.reference, e.opponent) + ".cvdft";
+        entries.push_back(e);
+    }
+    Write(dir, "three_matches", cv::EncodeHistoryIndex(entries));
 }
 
 }  // namespace
@@ -423,6 +545,9 @@ int main(int argc, char** argv) {
     IncomingSeeds(root + "/fuzz_screens");
     // The profiles store the received files are addressed to (for the soak).
     Write(root + "/received_profiles", "profiles.cfg", cvfuzz::ProfilesImage());
+    RulesSeeds(root + "/fuzz_rules");
+    EmlSeeds(root + "/fuzz_eml", root + "/fuzz_incoming");
+    HistorySeeds(root + "/fuzz_history");
     ProfileSeeds(root + "/fuzz_profiles");
     ArchiveSeeds(root + "/fuzz_archive");
     BmpSeeds(root + "/fuzz_bmp");

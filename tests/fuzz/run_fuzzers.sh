@@ -4,8 +4,11 @@
 # in the build folder; an input that finds a fault lands in BUILD/artifacts/<target>/ and
 # fails the run: minimise it (-minimize_crash=1), fix the cause and add it to the cases.
 #   bash tests/fuzz/run_fuzzers.sh [SECONDS] [TARGET...]
-# FUZZ_RUNS=N also ends each target after N inputs, whichever comes first.
+# FUZZ_RUNS=N also ends each target after N inputs, whichever comes first. The targets'
+# scratch files go to CV_FUZZ_TMP (default /dev/shm where there is one: several targets
+# save files on every input, and a disk's flushes would be most of their time).
 set -euo pipefail
+if [ -z "${CV_FUZZ_TMP:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export CV_FUZZ_TMP=/dev/shm; fi
 cd "$(dirname "$0")/../.."
 secs="${1:-60}"; shift || true
 build="${FUZZ_BUILD_DIR:-build-fuzz}"

@@ -6,11 +6,14 @@
 #include "fuzz/fuzz_banner.cpp"
 #include "fuzz/fuzz_bmp.cpp"
 #include "fuzz/fuzz_chunkfile.cpp"
+#include "fuzz/fuzz_eml.cpp"
 #include "fuzz/fuzz_figure.cpp"
 #include "fuzz/fuzz_gui.cpp"
 #include "fuzz/fuzz_herald.cpp"
+#include "fuzz/fuzz_history.cpp"
 #include "fuzz/fuzz_incoming.cpp"
 #include "fuzz/fuzz_profiles.cpp"
+#include "fuzz/fuzz_rules.cpp"
 #include "fuzz/fuzz_screens.cpp"
 #include "fuzz/fuzz_settings.cpp"
 #include "fuzz/fuzz_vcard.cpp"
@@ -38,19 +41,14 @@ void PrintTo(const Reader& r, std::ostream* os) {
 }
 
 const Reader kReaders[] = {
-    {"fuzz_archive", cvfuzz::RunArchive},
-    {"fuzz_banner", cvfuzz::RunBanner},
-    {"fuzz_bmp", cvfuzz::RunBmp},
-    {"fuzz_chunkfile", cvfuzz::RunChunkfile},
-    {"fuzz_figure", cvfuzz::RunFigure},
-    {"fuzz_gui", cvfuzz::RunGui},
-    {"fuzz_herald", cvfuzz::RunHerald},
-    {"fuzz_incoming", cvfuzz::RunIncoming},
-    {"fuzz_profiles", cvfuzz::RunProfiles},
-    {"fuzz_screens", cvfuzz::RunScreens},
-    {"fuzz_settings", cvfuzz::RunSettings},
-    {"fuzz_vcard", cvfuzz::RunVcard},
-    {"fuzz_wav", cvfuzz::RunWav},
+    {"fuzz_archive", cvfuzz::RunArchive},   {"fuzz_banner", cvfuzz::RunBanner},
+    {"fuzz_bmp", cvfuzz::RunBmp},           {"fuzz_chunkfile", cvfuzz::RunChunkfile},
+    {"fuzz_eml", cvfuzz::RunEml},           {"fuzz_figure", cvfuzz::RunFigure},
+    {"fuzz_gui", cvfuzz::RunGui},           {"fuzz_herald", cvfuzz::RunHerald},
+    {"fuzz_history", cvfuzz::RunHistory},   {"fuzz_incoming", cvfuzz::RunIncoming},
+    {"fuzz_profiles", cvfuzz::RunProfiles}, {"fuzz_rules", cvfuzz::RunRules},
+    {"fuzz_screens", cvfuzz::RunScreens},   {"fuzz_settings", cvfuzz::RunSettings},
+    {"fuzz_vcard", cvfuzz::RunVcard},       {"fuzz_wav", cvfuzz::RunWav},
 };
 
 std::vector<std::filesystem::path> CasesOf(const std::string& target) {

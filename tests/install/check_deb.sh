@@ -35,7 +35,7 @@ done
 echo "$(wc -l <"$work/contents.txt") entries"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2 libxmp libmng libcurl libgmime-3.0 libsqlite3 libpng; do
+for lib in libsdl2 libxmp libcurl libgmime-3.0 libsqlite3 libpng; do
   echo "$depends" | grep -q "$lib" || fail "no dependency on $lib"
 done
 
