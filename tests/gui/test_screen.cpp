@@ -12,6 +12,7 @@
 #include "cvdx/cvdx_widgets.h"
 #include "cvutil/cvu_log.h"
 #include "cvutil/cvu_png.h"
+#include "game/services/banner.h"
 #include "gui_world.h"
 
 namespace cv::test {
@@ -622,7 +623,9 @@ TEST(GuiScreen, AdvertGoesToTheBannerMakerOrIsLoggedOnce) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].x, 350);
     EXPECT_EQ(made[0].y, 32);
-    EXPECT_EQ(made[0].path, BasePath("gfx\\banner\\advert"));
+    // The received banner's path as the game resolves it: the default one until a banner
+    // has been received, whatever an earlier run left in the data folder.
+    EXPECT_EQ(made[0].path, ResolveAdvertPath("gfx\\banner\\advert"));
     EXPECT_EQ(TheGui().Find("ad")->GetSprite(), nullptr);  // the element keeps no banner
     const std::string log = cvtest::ReadFile(logPath);
     EXPECT_NE(log.find("GUI: advert banner gfx\\banner\\advert could not be made\n"),
