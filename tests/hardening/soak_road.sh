@@ -15,9 +15,11 @@
 # `maildir` pass after another.
 #
 # Checks: every run ends with code 0 and no sanitizer report; each game's resident size
-# (sampled every 10 s) at the end is within 10 % of the one after the settling time
-# (3 minutes, a third of shorter soaks), and no herald run's peak resident size more than
-# 10 % above the highest of the runs in that time; in the herald's store every match is decided, each has one result
+# (sampled every 10 s; a sanitizer build's swings by a tenth from one sample to the next)
+# averaged over the last quarter of the time is within 10 % of the average over the
+# quarter after the settling time (3 minutes; soaks under 10 minutes are too short to
+# tell); no herald run's peak resident size is more than 10 % above the highest of the
+# runs in that time; in the herald's store every match is decided, each has one result
 # for each player, and their points, levels and matches are those the games saved.
 # Output in OUT (default BUILD_DIR/soak-road): soak.log with the figures, and per
 # process its standard error and resident-size samples.
@@ -226,10 +228,22 @@ settle=$((secs / 3 < 180 ? secs / 3 : 180))
 rss_figures() {
   awk -v settle="$settle" '$1 >= settle && !f {f = $2} {l = $2} $2 > m {m = $2} END {print (f ? f : "?"), (l ? l : "?"), (m ? m : "?")}' "$1"
 }
+# The averages of "SECONDS KB" lines over the quarter after the settling time and over
+# the last quarter.
+rss_means() {
+  awk -v a="$settle" -v b=$((settle + (secs - settle) / 4)) -v c=$((secs * 3 / 4)) '
+    $1 >= a && $1 < b {e += $2; ne++} $1 >= c {l += $2; nl++}
+    END {print (ne ? int(e / ne) : 0), (nl ? int(l / nl) : 0)}' "$1"
+}
 for p in 0 1; do
   read -r first last peak < <(rss_figures "$out/player$p/rss.txt")
-  say "soak: ${aliases[$p]}'s game: RSS after $settle s $first kB, at the end $last kB, peak $peak kB"
-  if [ "$first" = "?" ] || ((last * 100 > first * 110)); then fail "${aliases[$p]}'s game: resident size not flat"; fi
+  read -r early late < <(rss_means "$out/player$p/rss.txt")
+  say "soak: ${aliases[$p]}'s game: RSS after $settle s $first kB, at the end $last kB, peak $peak kB;" \
+    "averages $early kB after settling, $late kB in the last quarter"
+  # A game's resident size swings with the screen it shows: a few minutes do not tell.
+  if ((secs >= 600 && (early == 0 || late * 100 > early * 110))); then
+    fail "${aliases[$p]}'s game: resident size not flat"
+  fi
   if grep -q "script: .*line" "$out/player$p/stderr.txt"; then
     fail "${aliases[$p]}'s script failed: $(grep -m1 "script: .*line" "$out/player$p/stderr.txt")"
   fi

@@ -23,6 +23,7 @@
 #include "mail/mail_client.h"
 #include "mail/mail_inbox.h"
 #include "mail/mail_intake.h"
+#include "platform/platform.h"
 
 namespace cv {
 namespace {
@@ -284,6 +285,8 @@ void RegisterInboxScriptCommands() {
         GameInbox& g = TheInbox();
         int came = 0;
         while ((came = g.filesOpened + UnreadInboxCount()) <= g.filesAwaited) {
+            // SIGTERM or SIGINT: the main loop quits in order right after.
+            if (platform::TerminationRequested()) return r;
             if (std::chrono::steady_clock::now() >= end) {
                 r.error =
                     "inbox-wait-file: no game file came within " + std::to_string(seconds) + " s";
@@ -292,7 +295,8 @@ void RegisterInboxScriptCommands() {
             }
             const int target = f->Fetches() + 1;
             f->FetchSoon();
-            while (f->Fetches() < target && std::chrono::steady_clock::now() < end)
+            while (f->Fetches() < target && std::chrono::steady_clock::now() < end &&
+                   !platform::TerminationRequested())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // The other player's herald pass takes its time: no need to ask again at once.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
