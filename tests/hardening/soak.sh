@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A long headless soak of the game, unpaced and scripted:
-#   bash tests/hardening/soak.sh [SECONDS]          (default 3600)
+#   bash tests/hardening/soak.sh [--minutes N | SECONDS]           (default an hour)
+#   bash tests/hardening/soak.sh --road [--minutes N | SECONDS]    the whole road by mail
+# (--road: two games and the herald playing match after match, see soak_road.sh.)
 # BUILD_DIR (default build) is the build soaked: its bin/fuzz_seeds writes the received
 # files and its game/tiltmatch runs. A sanitizer build (BUILD_DIR=build-asan) has every
 # run checked by AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
@@ -16,7 +18,18 @@
 # BUILD_DIR/soak): soak.log, and per run its standard error and resident-size samples.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-secs="${1:-3600}"
+secs=3600
+road=0
+while (($#)); do
+  case "$1" in
+    --road) road=1 ;;
+    --minutes) secs=$((${2:?--minutes needs a number} * 60)); shift ;;
+    [0-9]*) secs=$1 ;;
+    *) echo "usage: soak.sh [--road] [--minutes N | SECONDS]" >&2; exit 2 ;;
+  esac
+  shift
+done
+((road)) && exec bash tests/hardening/soak_road.sh "$secs"
 build="$(realpath "${BUILD_DIR:-build}")"
 out="${OUT:-$build/soak}"
 game="$build/game/tiltmatch"

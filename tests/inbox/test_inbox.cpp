@@ -134,6 +134,31 @@ TEST(Inbox, AMaildirFillsTheTitlesReceiptsConfirmAndAnUnconfirmedMoveIsSentAgain
               std::string::npos);
 }
 
+// A script waits for the other player's file once: the one the titles opened at start
+// ends the first wait, and a second wait with nothing new ends the run when its time is
+// up. if-state runs its command on that screen only.
+TEST(Inbox, AScriptWaitsForEachGameFileOnceAndNotForever) {
+    const std::string dir = TempDir("inbox_wait");
+    const std::string maildir = dir + "Maildir/";
+    for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(maildir + sub);
+    WriteFile(maildir + "new/1.a",
+              MailWith(kScheduler, "w1@tilt.test", "challenge.cvdft", ChallengeFile()));
+    WriteFile(dir + "profiles.cfg", ProfilesImage({{kLocal, "Sir Here"}}));
+    const std::string script =
+        "wait 160\nclick left 100 150\nwait 25\ninbox-wait-file 60\nwait 5\n"
+        "if-state 2 dump-texts\nif-state 1 dump-gui\ninbox-wait-file 1\nquit\n";
+    RunResult run = RunHeadless(script, dir, {"--clock", "2026-06-01 12:00"},
+                                std::string("SchedulerAddress = ") + kScheduler +
+                                    "\n[mail]\nTransport = outbox\nInbox = " + maildir + "\n");
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find("inbox-wait-file: no game file came within 1 s"), std::string::npos)
+        << run.err;
+    const auto dumps = Dumps(run.err);
+    ASSERT_EQ(dumps.size(), 1u) << run.err;
+    EXPECT_EQ(Caption(dumps[0], "buttonOne"), "Respond");
+    EXPECT_EQ(run.err.find("text: "), std::string::npos);
+}
+
 // The mails of a Maildir (new/ and cur/) by the name they were given, with the flags the
 // server keeps in the name.
 std::string Flags(const std::string& maildir, const std::string& name) {

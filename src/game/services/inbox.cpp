@@ -23,6 +23,7 @@
 #include "mail/mail_client.h"
 #include "mail/mail_inbox.h"
 #include "mail/mail_intake.h"
+#include "platform/platform.h"
 
 namespace cv {
 namespace {
@@ -36,6 +37,8 @@ struct GameInbox {
     std::unique_ptr<InboxFetcher> fetcher;
     bool mimeStarted = false;
     int64_t resendDelay = kDefaultResendDelay;
+    int filesOpened = 0;   // game files taken from the store and opened
+    int filesAwaited = 0;  // those (and the ones waiting) that inbox-wait-file has seen
 };
 
 GameInbox& TheInbox() {
@@ -235,6 +238,7 @@ bool OpenNextInboxFile() {
         if (Result kept = SaveProfiles(kProfilesFile); !kept.Ok())
             LogMessage("Inbox: %s\n", Printable(kept.text).c_str());
         if (ReadIncomingFile(saved).Ok()) {
+            ++TheInbox().filesOpened;
             if (Match().GameDataType == kGameResult) ApplyResult(Match().GameReference);
             return true;
         }
@@ -258,6 +262,46 @@ void RegisterInboxScriptCommands() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (f->Fetches() == target - 1) f->FetchSoon();
         }
+        return r;
+    });
+    // A player waiting for the other's move: fetches until a game file came that no
+    // earlier inbox-wait-file saw, waiting in the store or already opened by the titles;
+    // at most SECONDS of real time (default 300).
+    RegisterScriptCommand("inbox-wait-file", [](const std::string& args) {
+        ScriptCommandResult r;
+        const long seconds = args.empty() ? 300 : LeadingInteger(args);
+        if (seconds <= 0) {
+            r.error = "inbox-wait-file needs a number of seconds";
+            r.exitCode = 2;
+            return r;
+        }
+        InboxFetcher* f = TheInbox().fetcher.get();
+        if (!f) {
+            r.error = "inbox-wait-file: no inbox is fetched";
+            r.exitCode = 3;
+            return r;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        GameInbox& g = TheInbox();
+        int came = 0;
+        while ((came = g.filesOpened + UnreadInboxCount()) <= g.filesAwaited) {
+            // SIGTERM or SIGINT: the main loop quits in order right after.
+            if (platform::TerminationRequested()) return r;
+            if (std::chrono::steady_clock::now() >= end) {
+                r.error =
+                    "inbox-wait-file: no game file came within " + std::to_string(seconds) + " s";
+                r.exitCode = 3;
+                return r;
+            }
+            const int target = f->Fetches() + 1;
+            f->FetchSoon();
+            while (f->Fetches() < target && std::chrono::steady_clock::now() < end &&
+                   !platform::TerminationRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The other player's herald pass takes its time: no need to ask again at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        g.filesAwaited = came;
         return r;
     });
 }

@@ -42,7 +42,8 @@ bool OpenNextInboxFile();
 // Seconds after which a move without a receipt is offered again.
 int64_t ResendDelaySeconds();
 
-// Adds the script command "inbox-wait": waits for the fetch in progress and one more.
+// Adds the script commands "inbox-wait" (waits for the fetch in progress and one more)
+// and "inbox-wait-file [SECONDS]" (fetches until a game file came that no earlier one saw).
 void RegisterInboxScriptCommands();
 
 }  // namespace cv

@@ -116,6 +116,22 @@ ScriptCommandResult StateCommand(const std::string& args) {
     return r;
 }
 
+// if-state N COMMAND: runs COMMAND only while state N shows, for a script that cannot
+// know beforehand whether a screen comes (the level-up message after some results only).
+ScriptCommandResult IfStateCommand(const std::string& args) {
+    ScriptCommandResult r;
+    std::istringstream in(args);
+    int state = 0;
+    std::string command;
+    if (!(in >> state) || !std::getline(in >> std::ws, command) || command.empty()) {
+        r.error = "if-state needs a state number and a command";
+        r.exitCode = 2;
+        return r;
+    }
+    if (GameState == state) r.expansion = {command};
+    return r;
+}
+
 // clipboard TEXT: the headless clipboard's text; "\n", "\t" and "\\" stand for a line
 // break, a tab and a backslash.
 ScriptCommandResult ClipboardCommand(const std::string& args) {
@@ -197,6 +213,7 @@ void InstallGuiToolkit() {
     RegisterScriptCommand("dump-gui", DumpGuiCommand);
     RegisterScriptCommand("dump-texts", DumpTextsCommand);
     RegisterScriptCommand("state", StateCommand);
+    RegisterScriptCommand("if-state", IfStateCommand);
     RegisterScriptCommand("clipboard", ClipboardCommand);
 }
 

@@ -9,7 +9,7 @@
 namespace cv {
 
 // Action words, the banner hook and the script commands "press", "dump-gui",
-// "dump-texts", "state" and "clipboard"; run at start-up before any GUI file or script
+// "dump-texts", "state", "if-state" and "clipboard"; run at start-up before any GUI file or script
 // is read.
 void InstallGuiToolkit();
 
