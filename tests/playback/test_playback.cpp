@@ -235,6 +235,9 @@ TEST(Playback, SkipAndReplayWaitForTheOutcome) {
     // Pressed while inactive, Skip did nothing; afterwards it leads to the victory screen.
     EXPECT_EQ(riding.find("state: 9 -> 10"), std::string::npos);
     EXPECT_NE(run.playback.find("state: 9 -> 10", outcome), std::string::npos);
+    // The click that left for the victory screen ends the playback's input: its controls
+    // are not looked for in the next screen's GUI.
+    EXPECT_EQ(run.log.find("playback: no element"), std::string::npos) << run.log;
 }
 
 TEST(Playback, ReplayPlaysTheSameFramesAgain) {

@@ -164,7 +164,7 @@ void HistoryScreen::Remove() {
 }
 
 void HistoryScreen::HandleInput() {
-    StandardScreenInput();
+    if (!StandardScreenInput()) return;
     bool changed = false;
     for (int i = 0; i < kRowCount; ++i)
         if (ElementClicked(kRows[i]) && first_ + i < static_cast<int>(shown_.size())) {

@@ -399,7 +399,7 @@ void PlaybackScreen::TraceStep(const char* what) {
 }
 
 void PlaybackScreen::HandleInput() {
-    StandardScreenInput();
+    if (!StandardScreenInput()) return;
     auto clicked = [](const char* name) {
         GuiElement* e = TheGui().Find(name);
         return e && e->IsClicked();

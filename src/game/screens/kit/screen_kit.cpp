@@ -11,6 +11,7 @@
 #include "cvutil/cvu_text.h"
 #include "game/scene/scenery.h"
 #include "game/scene/taskman.h"
+#include "game/screens/kit/gamestate.h"
 #include "game/services/incoming.h"
 
 namespace cv {
@@ -31,9 +32,11 @@ void TickScreenGui() {
     if (!TheGui().Tick()) TheGui().ProcessInput();
 }
 
-void StandardScreenInput() {
+bool StandardScreenInput() {
+    const Screen* before = CurrentScreen();
     CVDX_ReadKeyboard();
     TickScreenGui();
+    return CurrentScreen() == before;
 }
 
 void RefreshScreenBanner() {

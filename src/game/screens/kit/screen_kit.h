@@ -23,7 +23,9 @@ bool LoadScreenGui(const std::string& path);
 // Gui::Tick and, when it did not act, Gui::ProcessInput.
 void TickScreenGui();
 // The keyboard, then the GUI: what a screen's HandleInput does unless it needs more.
-void StandardScreenInput();
+// False when the input left the screen (a GUI action changed the state): the caller's
+// own elements are gone, and what is current now is another screen's GUI.
+bool StandardScreenInput();
 // The banner element of the screen just loaded gets the banner's link.
 void RefreshScreenBanner();
 
