@@ -6,6 +6,7 @@
 
 #include "cvdx/cvdx_dd.h"
 #include "cvdx/cvdx_kernels.h"
+#include "cvdx/cvdx_kernels_pixel.h"
 
 namespace cv {
 
@@ -18,22 +19,10 @@ namespace {
 
 PixelFormat g_format;
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-inline uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void Store16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
+using kernels::pixel::Load16;
+using kernels::pixel::Load32;
+using kernels::pixel::Store16;
+using kernels::pixel::Store32;
 
 // --- line converters ---
 

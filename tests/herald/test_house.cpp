@@ -72,7 +72,6 @@ TEST(HouseKnights, FiveMatchesShowTheirStyles) {
     cv::rules::ItemCatalogue catalogue;
     cv::herald::Herald herald(settings, db, catalogue);
 
-    int favourites = 0;
     std::vector<const cv::herald::HouseKnight*> seen;
     for (size_t i = 0; i < results.size(); ++i) {
         const Decided d = ResultIn(results[i]);
@@ -86,18 +85,26 @@ TEST(HouseKnights, FiveMatchesShowTheirStyles) {
         EXPECT_EQ(e.ShieldCell, drawn.ShieldCell) << k->alias;
         EXPECT_EQ(e.Character, k->character);
         EXPECT_EQ(e.VictoryCry.Str(), std::string(k->cry).substr(0, 29));
-        for (int p = 0; p < 4; ++p) {
-            EXPECT_EQ(e.Stance[p], k->style.stance) << k->alias;
-            favourites += std::count(k->style.favouriteAims.begin(), k->style.favouriteAims.end(),
-                                     e.LanceAim[p]) > 0;
-        }
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(e.Stance[p], k->style.stance) << k->alias;
         // He speaks in the mail.
         EXPECT_NE(results[i].mail.firstLine.find("Corvane Tiltmatch"), std::string::npos);
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 5);
-    // Chance alone aims at a favourite one pass in eight; a style about every second.
-    EXPECT_GE(favourites, 5);
+    // Chance alone aims at a favourite one pass in eight; a style about every second. Counted
+    // over fixed seeds: the herald's seeds come from its own random secret.
+    for (const cv::herald::HouseKnight& k : knights) {
+        int favourites = 0;
+        constexpr int kMatches = 100;
+        for (uint64_t seed = 1; seed <= kMatches; ++seed) {
+            const cv::TurnRecord t =
+                cv::herald::HouseTurn(k, seed * 0x9E3779B97F4A7C15ull, cv::TurnRecord());
+            for (int p = 0; p < 4; ++p)
+                favourites += std::count(k.style.favouriteAims.begin(), k.style.favouriteAims.end(),
+                                         t.LanceAim[p]) > 0;
+        }
+        EXPECT_GE(favourites, kMatches) << k.alias;  // a quarter of the passes: twice chance
+    }
 }
 
 TEST(HouseKnights, FindMeAnOpponentMeetsTheNearestWhenNobodyWaits) {
