@@ -51,22 +51,26 @@ std::string DefaultStateDir() {
     return state + "/corvane-tiltmatch-herald/";
 }
 
-// The first run makes a secret of its own and keeps it for every later one.
+// The first run makes a secret of its own and keeps it for every later one. It is
+// written whole under a name of its own and then linked into place, so a process that
+// starts meanwhile, or one killed half way, never leaves a secret file that is empty.
 bool MakeSecretFile(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    const std::string part = path + "." + RandomHex(8) + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return true;  // another process made it first
-        error = "cannot create the secret file " + path;
+        error = "cannot create the secret file " + part;
         return false;
     }
     std::string secret = RandomHex(64) + "\n";
     bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
               ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(path.c_str());
-        error = "cannot write the secret file " + path;
-    }
+    // EEXIST: another process made it first, and every process uses that one.
+    if (ok && ::link(part.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
+    ::unlink(part.c_str());
+    if (!ok) error = "cannot write the secret file " + path;
     return ok;
 }
 

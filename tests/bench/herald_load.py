@@ -289,6 +289,7 @@ class Feeder:
         self.killed = 0
         self.attempts = 0
         self.running = {}  # pid -> Popen
+        self.said = {}  # path -> what the herald wrote on standard error when it failed
         self.cpu = 0.0  # seconds of CPU the herald processes used
         self.lock = threading.Lock()
 
@@ -318,19 +319,23 @@ class Feeder:
                     time.sleep(0.05)
                     continue
                 started = time.monotonic()
-                with open(path, "rb") as stdin:
+                with open(path, "rb") as stdin, tempfile.TemporaryFile() as err:
                     p = subprocess.Popen([self.herald, "--config", self.config, "deliver"],
-                                         stdin=stdin, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
+                                         stdin=stdin, stdout=subprocess.DEVNULL, stderr=err)
                     with self.lock:
                         self.running[p.pid] = p
-                    _, status, usage = os.wait4(p.pid, 0)
-                    rc = p.returncode = os.waitstatus_to_exitcode(status)
+                    # Waited for without reaping, so that kill_one, which holds the lock,
+                    # never signals a pid the system may have given to another process.
+                    os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
                     with self.lock:
                         self.running.pop(p.pid, None)
-                        self.cpu += usage.ru_utime + usage.ru_stime
+                    _, status, usage = os.wait4(p.pid, 0)
+                    rc = p.returncode = os.waitstatus_to_exitcode(status)
+                    err.seek(0)
+                    said = err.read(4096).decode(errors="replace").strip()
                 took = time.monotonic() - started
                 with self.lock:
+                    self.cpu += usage.ru_utime + usage.ru_stime
                     self.attempts += 1
                     if rc in (EX_TEMPFAIL, -signal.SIGKILL):
                         if rc == EX_TEMPFAIL:
@@ -343,6 +348,8 @@ class Feeder:
                     if first and path not in self.status:
                         self.times.append(took)
                     self.status[path] = rc
+                    if rc not in (0, EX_NOTMAIL):
+                        self.said[path] = said
                     done[0] += 1
 
         threads = [threading.Thread(target=worker, daemon=True) for _ in range(self.jobs)]
@@ -359,12 +366,8 @@ class Feeder:
 
     def kill_one(self, rnd):
         with self.lock:
-            pids = list(self.running)
-        if pids:
-            try:
-                os.kill(rnd.choice(pids), signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+            if self.running:
+                os.kill(rnd.choice(list(self.running)), signal.SIGKILL)
 
 
 class MaildirFeeder:
@@ -539,13 +542,17 @@ class Run:
         if self.fault == "database" and self.store.kind == "sqlite":
             hold = max(hold, SqliteStore.busy_timeout + 1.5)
 
+        # Kills follow the mail taken, not the clock: on a slow or busy machine a kill
+        # every few milliseconds would strike every delivery before it ends.
+        every = max(4, self.messages // 200)
+
         def during(share):
             now = time.monotonic()
             if self.fault == "kill":
-                if 0.1 <= share <= 0.9 and now - state["last"] > 0.03:
-                    state["last"] = now
-                    if self.rnd.random() < 0.5:
-                        self.feeder.kill_one(self.rnd)
+                taken = int(share * self.messages)
+                if 0.1 <= share <= 0.9 and taken - state["last"] >= every:
+                    state["last"] = taken
+                    self.feeder.kill_one(self.rnd)
                 return
             if not state["on"] and not state["done"] and share >= 0.3:
                 state["on"], state["since"] = True, now
@@ -631,7 +638,9 @@ class Run:
         for path, (mid, kind, _) in info.items():
             want = EX_NOTMAIL if kind == "notmail" else 0
             if status.get(path) != want:
-                self.check(False, "%s (%s) ended with status %s" % (path, kind, status.get(path)))
+                said = self.feeder.said.get(path) if hasattr(self.feeder, "said") else None
+                self.check(False, "%s (%s) ended with status %s%s" % (
+                    path, kind, status.get(path), ": " + said if said else ""))
         # A mail and its repeats are one: whichever came first is recorded.
         group = {}
         for mid, kind, rep in info.values():
