@@ -128,29 +128,59 @@ std::unique_ptr<Surface> CVDX_CreateSurface(int width, int height) {
     return std::make_unique<Surface>(width, height, CVDX_DisplayFormat());
 }
 
-int CVDX_Blt(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
-             uint32_t flags) {
-    FrameStep note(dst, BlitStep(dst, dstRect, src, srcRect, (flags & kBltKeySrc) != 0));
+namespace {
+
+// DD_OK with the rectangles to use when the blit may go ahead.
+int CheckBlit(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+              bool keyed, Rect& sr, Rect& dr) {
     if (dst.Format().BytesPerPixel() != src.Format().BytesPerPixel())
         return DDERR_INVALIDPIXELFORMAT;
-    const bool keyed = (flags & kBltKeySrc) != 0;
     if (keyed && !src.HasColourKey()) return DDERR_COLORKEYNOTSET;
-    Rect sr = srcRect ? *srcRect : src.Bounds();
+    sr = srcRect ? *srcRect : src.Bounds();
     if (sr.right < sr.left || sr.bottom < sr.top || sr.left < 0 || sr.top < 0 ||
         sr.right > src.Width() || sr.bottom > src.Height())
         return DDERR_INVALIDRECT;
-    Rect dr = dstRect ? *dstRect : Rect{0, 0, sr.Width(), sr.Height()};
+    dr = dstRect ? *dstRect : Rect{0, 0, sr.Width(), sr.Height()};
     if (dr.right < dr.left || dr.bottom < dr.top) return DDERR_INVALIDRECT;
-    if (sr.Empty() || dr.Empty()) return DD_OK;
-    Rect clip{std::max(dr.left, 0), std::max(dr.top, 0), std::min(dr.right, dst.Width()),
-              std::min(dr.bottom, dst.Height())};
-    if (clip.Empty()) return DD_OK;
+    return DD_OK;
+}
+
+void DrawBlit(Surface& dst, const Rect& dr, const Surface& src, const Rect& sr, bool keyed) {
+    const Rect w = CVDX_WriteClip(dst);
+    Rect clip{std::max(dr.left, w.left), std::max(dr.top, w.top), std::min(dr.right, w.right),
+              std::min(dr.bottom, w.bottom)};
+    if (clip.Empty()) return;
     if (dr.Width() == sr.Width() && dr.Height() == sr.Height()) {
         CopyBlock(dst, clip.left, clip.top, src, sr.left + (clip.left - dr.left),
                   sr.top + (clip.top - dr.top), clip.Width(), clip.Height(), keyed);
     } else {
         StretchBlock(dst, dr, clip, src, sr, keyed);
     }
+}
+
+}  // namespace
+
+int CVDX_CheckBlt(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+                  uint32_t flags) {
+    Rect sr, dr;
+    return CheckBlit(dst, dstRect, src, srcRect, (flags & kBltKeySrc) != 0, sr, dr);
+}
+
+int CVDX_Blt(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+             uint32_t flags) {
+    const bool keyed = (flags & kBltKeySrc) != 0;
+    const DrawStep step = BlitStep(dst, dstRect, src, srcRect, keyed);
+    Rect sr, dr;
+    const int result = CheckBlit(dst, dstRect, src, srcRect, keyed, sr, dr);
+    if (result == DD_OK && !sr.Empty() && !dr.Empty() &&
+        CVDX_KeepStep(dst, step, {&src}, [s = &src, dr, sr, keyed](Surface& target) {
+            DrawBlit(target, dr, *s, sr, keyed);
+        }))
+        return DD_OK;
+    FrameStep note(dst, step);
+    if (result != DD_OK) return result;
+    if (sr.Empty() || dr.Empty()) return DD_OK;
+    DrawBlit(dst, dr, src, sr, keyed);
     return DD_OK;
 }
 
@@ -161,13 +191,13 @@ int CVDX_BltAt(Surface& dst, int x, int y, const Surface& src, const Rect* srcRe
     return CVDX_Blt(dst, &dr, src, &sr, flags);
 }
 
-int CVDX_ColourFill(Surface& dst, const Rect* rect, uint32_t pixel) {
-    FrameStep note(dst, FillStep(dst, rect, pixel));
-    Rect r = rect ? *rect : dst.Bounds();
-    if (r.right < r.left || r.bottom < r.top) return DDERR_INVALIDRECT;
-    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, dst.Width()),
-         std::min(r.bottom, dst.Height())};
-    if (r.Empty()) return DD_OK;
+namespace {
+
+void DrawFill(Surface& dst, const Rect& asked, uint32_t pixel) {
+    const Rect w = CVDX_WriteClip(dst);
+    const Rect r{std::max(asked.left, w.left), std::max(asked.top, w.top),
+                 std::min(asked.right, w.right), std::min(asked.bottom, w.bottom)};
+    if (r.Empty()) return;
     const int bpp = dst.Format().BytesPerPixel();
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* d = dst.Row(y) + static_cast<size_t>(r.left) * bpp;
@@ -179,6 +209,19 @@ int CVDX_ColourFill(Surface& dst, const Rect* rect, uint32_t pixel) {
             for (int x = 0; x < r.Width(); ++x) std::memcpy(d + x * 2, &v, 2);
         }
     }
+}
+
+}  // namespace
+
+int CVDX_ColourFill(Surface& dst, const Rect* rect, uint32_t pixel) {
+    const DrawStep step = FillStep(dst, rect, pixel);
+    Rect r = rect ? *rect : dst.Bounds();
+    if (r.right >= r.left && r.bottom >= r.top &&
+        CVDX_KeepStep(dst, step, {}, [r, pixel](Surface& target) { DrawFill(target, r, pixel); }))
+        return DD_OK;
+    FrameStep note(dst, step);
+    if (r.right < r.left || r.bottom < r.top) return DDERR_INVALIDRECT;
+    DrawFill(dst, r, pixel);
     return DD_OK;
 }
 

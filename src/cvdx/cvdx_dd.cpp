@@ -45,6 +45,8 @@ int CVDX_InitDDraw(int width, int height, platform::PixelLayout layout, int scal
         CVDX_ShowDDError(DDERR_NODIRECTDRAWHW, "CVDX_InitDDraw()");
         return DDERR_NODIRECTDRAWHW;
     }
+    CVDX_ResetFrameLog();  // nothing kept may be drawn into the back buffer that goes
+    BackBuffer = nullptr;
     g_back = std::make_unique<Surface>(width, height, format);
     g_background = std::make_unique<Surface>(width, height, format);
     g_panel = std::make_unique<Surface>(HalfScreenWidth, HalfScreenHeight, format);

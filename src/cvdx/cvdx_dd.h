@@ -94,6 +94,9 @@ constexpr uint32_t kBltKeySrc = 1;  // skip source pixels equal to the source co
 // the formats differ, DDERR_COLORKEYNOTSET for a keyed blit from an unkeyed surface.
 int CVDX_Blt(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
              uint32_t flags = 0);
+// What CVDX_Blt would answer for these arguments, without drawing.
+int CVDX_CheckBlt(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
+                  uint32_t flags = 0);
 // Same size blit with its top-left corner at (x, y).
 int CVDX_BltAt(Surface& dst, int x, int y, const Surface& src, const Rect* srcRect = nullptr,
                uint32_t flags = 0);

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "cvdx/cvdx_dd.h"
@@ -42,6 +47,11 @@ int64_t Area(const Rect& r) {
     return r.Empty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height();
 }
 
+struct Kept {
+    Rect area;
+    StepDraw draw;
+};
+
 struct Ledger {
     std::vector<DrawStep> current, last;
     std::vector<Rect> lastChanged;  // the last frame's changed parts, unmerged
@@ -54,6 +64,18 @@ struct Ledger {
     int depth = 0;
     FrameChanges out;
     std::vector<uint16_t> lcs;  // scratch of the alignment
+    // Steps kept for the flip, and the surfaces they read.
+    std::vector<Kept> kept;
+    std::vector<const Surface*> watched;
+    bool drawnAsItCame = false;  // this frame's kept steps were drawn before the flip
+    bool drawing = false;        // kept steps are being drawn
+    const Surface* target = nullptr;
+    Rect clip;
+    // CV_CHECK_FRAMES: every frame drawn whole, to compare.
+    bool checking = false;
+    std::unique_ptr<Surface> whole;
+    bool wholeValid = false;
+    int frames = 0;
 };
 
 Ledger g;
@@ -144,10 +166,82 @@ void Diff(std::vector<Rect>& out) {
     }
 }
 
+void Unwatch() {
+    for (const Surface* s : g.watched) s->SetWatch(0);
+    g.watched.clear();
+}
+
+void Watch(const Surface& s, uint8_t how) {
+    if (s.Watch() == 0) g.watched.push_back(&s);
+    s.SetWatch(s.Watch() | how);
+}
+
+// Draws every kept step into target, part by part (disjoint parts: a step that reads
+// what lies beneath must not be drawn twice over one pixel).
+void DrawKeptInto(Surface& target, const std::vector<Rect>& parts) {
+    g.drawing = true;
+    g.target = &target;
+    for (const Rect& part : parts) {
+        g.clip = part;
+        for (Kept& k : g.kept)
+            if (!Intersect(k.area, part).Empty()) k.draw(target);
+    }
+    g.target = nullptr;
+    g.drawing = false;
+}
+
+void DropKept() {
+    g.kept.clear();
+    Unwatch();
+}
+
+// A watched surface is about to be written, destroyed or read: everything kept is drawn
+// as it would have been, and the rest of the frame as it comes.
+void OnWatched(const Surface&) {
+    if (g.drawing) return;
+    if (BackBuffer && !g.kept.empty()) {
+        Unwatch();  // drawing reads and writes them
+        DrawKeptInto(*BackBuffer, {BackBuffer->Bounds()});
+        g.expectedStamp = BackBuffer->Stamp();
+    }
+    DropKept();
+    g.drawnAsItCame = true;
+}
+
+// The rectangles without their overlaps.
+std::vector<Rect> Disjoint(const std::vector<Rect>& rects) {
+    std::vector<Rect> out, pieces;
+    for (const Rect& r : rects) {
+        pieces.assign(1, r);
+        for (const Rect& o : out) Subtract(pieces, o);
+        for (const Rect& p : pieces)
+            if (!p.Empty()) out.push_back(p);
+    }
+    return out;
+}
+
+void CheckAgainstWhole(const Surface& back, bool verify) {
+    const size_t bytes = static_cast<size_t>(back.Pitch()) * back.Height();
+    if (verify && g.wholeValid && std::memcmp(g.whole->Pixels(), back.Pixels(), bytes) != 0) {
+        size_t at = 0;
+        const uint8_t* a = g.whole->Pixels();
+        const uint8_t* b = back.Pixels();
+        while (a[at] == b[at]) ++at;
+        const int bpp = back.Format().BytesPerPixel();
+        std::fprintf(stderr,
+                     "frames: frame %d differs outside its changed parts: drawn only where it "
+                     "changed, (%d, %d) is not as the whole frame drawn has it\n",
+                     g.frames, static_cast<int>(at % back.Pitch()) / bpp,
+                     static_cast<int>(at / back.Pitch()));
+    }
+    std::memcpy(g.whole->Pixels(), back.Pixels(), bytes);
+    g.wholeValid = true;
+}
+
 }  // namespace
 
 FrameStep::FrameStep(const Surface& dst, const DrawStep& step) {
-    if (g.depth++ > 0 || !BackBuffer || &dst != BackBuffer) return;
+    if (g.depth++ > 0 || g.drawing || !BackBuffer || &dst != BackBuffer) return;
     Follow(*BackBuffer);
     if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
     g.current.push_back(step);
@@ -157,6 +251,27 @@ FrameStep::FrameStep(const Surface& dst, const DrawStep& step) {
 FrameStep::~FrameStep() {
     --g.depth;
     if (kept_ && BackBuffer) g.expectedStamp = BackBuffer->Stamp();
+}
+
+bool CVDX_KeepStep(const Surface& dst, const DrawStep& step,
+                   std::initializer_list<const Surface*> uses, StepDraw draw) {
+    if (g.depth > 0 || g.drawing || g.drawnAsItCame || !BackBuffer || &dst != BackBuffer)
+        return false;
+    for (const Surface* u : uses)
+        if (u == BackBuffer) return false;  // it reads the frame as it is being drawn
+    Surface::WatchHook = OnWatched;
+    Follow(*BackBuffer);
+    if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
+    g.current.push_back(step);
+    g.kept.push_back({step.area, std::move(draw)});
+    Watch(*BackBuffer, Surface::kWatchWrites | Surface::kWatchReads);
+    for (const Surface* u : uses)
+        if (u) Watch(*u, Surface::kWatchWrites);
+    return true;
+}
+
+Rect CVDX_WriteClip(const Surface& dst) {
+    return g.drawing && &dst == g.target ? g.clip : dst.Bounds();
 }
 
 DrawStep BlitStep(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
@@ -248,6 +363,20 @@ const FrameChanges& CVDX_FinishFrame() {
         if (out.rects.size() == 1 && out.rects[0] == back.Bounds()) out.whole = true;
     }
     if (out.whole) out.rects.assign(1, back.Bounds());
+    ++g.frames;
+    Unwatch();  // drawing reads and writes them
+    const bool verify = g.checking && !out.whole && !g.drawnAsItCame;
+    if (g.checking &&
+        (!g.whole || g.whole->Width() != back.Width() || g.whole->Height() != back.Height() ||
+         !(g.whole->Format() == back.Format()))) {
+        g.whole = std::make_unique<Surface>(back.Width(), back.Height(), back.Format());
+        g.wholeValid = false;
+    }
+    if (verify && g.wholeValid) DrawKeptInto(*g.whole, {g.whole->Bounds()});
+    if (!g.kept.empty()) DrawKeptInto(*BackBuffer, out.whole ? out.rects : Disjoint(out.rects));
+    DropKept();
+    g.drawnAsItCame = false;
+    if (g.checking) CheckAgainstWhole(back, verify);
     // What may really have changed, not what merging made of it: the next frame
     // carries it over where a step keeps what lay beneath.
     if (out.whole) exact.assign(1, back.Bounds());
@@ -266,6 +395,13 @@ void CVDX_InvalidateFrame() {
 }
 
 void CVDX_ResetFrameLog() {
+    DropKept();
+    g.drawnAsItCame = false;
+    g.checking =
+        std::getenv("CV_CHECK_FRAMES") && std::string(std::getenv("CV_CHECK_FRAMES")) == "1";
+    g.whole.reset();
+    g.wholeValid = false;
+    g.frames = 0;
     g.current.clear();
     g.last.clear();
     g.lastChanged.clear();

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "cvdx/cvdx_surface.h"
@@ -46,6 +48,21 @@ private:
     bool kept_ = false;
 };
 
+// Steps into the back buffer are kept rather than drawn, and drawn at the flip only
+// where the frame changed: a screen that stands still draws nothing. A kept step's
+// drawing is given the surface to draw into and honours CVDX_WriteClip. Every surface
+// it reads is watched until then: writing, destroying or (for the back buffer) reading
+// one first draws everything kept, and the rest of that frame is drawn as it comes.
+using StepDraw = std::function<void(Surface& target)>;
+// True when the step was kept (and noted); false when the caller draws it now, noting it
+// with FrameStep. uses: the surfaces the drawing reads, other than the back buffer's
+// own area under the step.
+bool CVDX_KeepStep(const Surface& dst, const DrawStep& step,
+                   std::initializer_list<const Surface*> uses, StepDraw draw);
+// Where a drawing into dst may write: the part being redrawn while kept steps are
+// drawn into it, all of dst otherwise.
+Rect CVDX_WriteClip(const Surface& dst);
+
 // A step's fields from a blit's arguments (as CVDX_Blt takes them).
 DrawStep BlitStep(const Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
                   bool keyed);
@@ -56,7 +73,10 @@ struct FrameChanges {
     std::vector<Rect> rects;  // when not whole: disjoint enough, clipped, none empty
 };
 
-// The back buffer's parts that differ from the last frame; starts the next frame.
+// The back buffer's parts that differ from the last frame, with the kept steps drawn
+// into them; starts the next frame. With CV_CHECK_FRAMES=1 in the environment every
+// frame is also drawn whole on a picture of its own and compared with the back buffer;
+// a difference is reported on standard error ("frames: frame N ...").
 const FrameChanges& CVDX_FinishFrame();
 // The next frame counts as changed everywhere (a new display, a screen change).
 void CVDX_InvalidateFrame();

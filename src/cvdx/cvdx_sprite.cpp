@@ -176,6 +176,23 @@ void Sprite::Draw(Surface& dst) {
     for (int l = left + width; l < ScreenWidth; l += width) blit(l);
 }
 
+namespace {
+
+// The frame blended over what lies in dst at c, through work (which holds dst's pixels
+// there at part).
+int Blend(Surface& dst, const Surface& frame, Surface& work, const Rect& c, const Rect& part,
+          bool additive, uint8_t opacity) {
+    int result = CVDX_Blt(work, &part, dst, &c);
+    if (result != DD_OK) return result;
+    if (additive)
+        CVDXAdditiveBlit(frame, nullptr, work, nullptr);
+    else
+        CVDXAlphaBlit(frame, nullptr, work, nullptr, opacity);
+    return CVDX_Blt(dst, &c, work, &part);
+}
+
+}  // namespace
+
 void Sprite::DrawBlended(Surface& dst) {
     if (!frameSurface || !work) return;
     Rect r = ScreenRect();
@@ -200,18 +217,18 @@ void Sprite::DrawBlended(Surface& dst) {
     step.detail = uint64_t{opacity} | uint64_t{(flags & kSpriteAdditive) != 0} << 8 |
                   uint64_t{frameSurface->HasColourKey()} << 9 |
                   uint64_t{frameSurface->ColourKeyValue()} << 32;
-    FrameStep note(dst, step);
-    int result = CVDX_Blt(*work, &part, dst, &c);
-    if (result != DD_OK) {
-        CVDX_LOG_DX_ERROR(result);
+    // Kept for the flip when both copies would go ahead; drawn now (and any fault
+    // logged) otherwise.
+    const bool additive = (flags & kSpriteAdditive) != 0;
+    const uint8_t alpha = opacity;
+    if (CVDX_CheckBlt(*work, &part, dst, &c) == DD_OK &&
+        CVDX_CheckBlt(dst, &c, *work, &part) == DD_OK &&
+        CVDX_KeepStep(dst, step, {frameSurface.get(), work.get()},
+                      [from = frameSurface.get(), w = work.get(), c, part, additive, alpha](
+                          Surface& target) { Blend(target, *from, *w, c, part, additive, alpha); }))
         return;
-    }
-    const Surface& frameSrc = *frameSurface;
-    if (flags & kSpriteAdditive)
-        CVDXAdditiveBlit(frameSrc, nullptr, *work, nullptr);
-    else
-        CVDXAlphaBlit(frameSrc, nullptr, *work, nullptr, opacity);
-    result = CVDX_Blt(dst, &c, *work, &part);
+    FrameStep note(dst, step);
+    int result = Blend(dst, *frameSurface, *work, c, part, additive, alpha);
     if (result != DD_OK) CVDX_LOG_DX_ERROR(result);
 }
 

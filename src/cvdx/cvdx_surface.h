@@ -67,15 +67,37 @@ public:
     const PixelFormat& Format() const { return format_; }
     Rect Bounds() const { return {0, 0, width_, height_}; }
     uint8_t* Pixels() {
+        if (watch_) Watched();
         ++stamp_;
         return pixels_.data();
     }
-    const uint8_t* Pixels() const { return pixels_.data(); }
+    const uint8_t* Pixels() const {
+        if (watch_ & kWatchReads) Watched();
+        return pixels_.data();
+    }
     uint8_t* Row(int y) {
+        if (watch_) Watched();
         ++stamp_;
         return pixels_.data() + static_cast<size_t>(y) * pitch_;
     }
-    const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
+    const uint8_t* Row(int y) const {
+        if (watch_ & kWatchReads) Watched();
+        return pixels_.data() + static_cast<size_t>(y) * pitch_;
+    }
+
+    Surface(Surface&&) = default;
+    Surface& operator=(Surface&&) = default;
+    ~Surface() {
+        if (watch_) Watched();
+    }
+
+    // Drawing steps kept for later (the frame ledger's) name the surfaces they use; a
+    // watched surface calls the hook before it is written, destroyed or (with
+    // kWatchReads) read, so what was kept is drawn while everything it uses is as it was.
+    static constexpr uint8_t kWatchWrites = 1, kWatchReads = 2;
+    void SetWatch(uint8_t watch) const { watch_ = watch; }
+    uint8_t Watch() const { return watch_; }
+    static inline void (*WatchHook)(const Surface&) = nullptr;
 
     // The source colour key used by keyed blits, in the surface's pixel format.
     bool HasColourKey() const { return hasKey_; }
@@ -101,6 +123,9 @@ public:
     uint64_t& LastPlainKeyedStamp() const { return lastPlainKeyed_; }
 
 private:
+    void Watched() const {
+        if (WatchHook) WatchHook(*this);
+    }
     static uint64_t NextId() {
         static std::atomic<uint64_t> next{1};
         return next.fetch_add(1, std::memory_order_relaxed);
@@ -117,6 +142,7 @@ private:
     uint64_t id_;
     mutable std::unique_ptr<KeySpans> spans_;
     mutable uint64_t lastPlainKeyed_ = 0;
+    mutable uint8_t watch_ = 0;
 };
 
 }  // namespace cv

@@ -223,27 +223,42 @@ int CVDX_FillRect(Surface& surface, int left, int top, int right, int bottom, in
     return result;
 }
 
+namespace {
+
+void DrawGradient(Surface& surface, int r1, int g1, int b1, int r2, int g2, int b2) {
+    const int h = surface.Height();
+    if (h <= 0) return;
+    const Rect w = CVDX_WriteClip(surface);
+    const float hr = static_cast<float>(h);
+    const float dr = static_cast<float>(r2 - r1) / hr, dg = static_cast<float>(g2 - g1) / hr,
+                db = static_cast<float>(b2 - b1) / hr;
+    float r = static_cast<float>(r1), g = static_cast<float>(g1), b = static_cast<float>(b1);
+    // Every row's colour comes of the rows above it, drawn or not.
+    for (int y = 0; y < std::min(h, w.bottom); ++y) {
+        uint32_t colour = (static_cast<uint32_t>(static_cast<int>(r)) & 0xFF) << 16 |
+                          (static_cast<uint32_t>(static_cast<int>(g)) & 0xFF) << 8 |
+                          (static_cast<uint32_t>(static_cast<int>(b)) & 0xFF);
+        if (y >= w.top)
+            for (int x = std::max(w.left, 0); x < std::min(surface.Width(), w.right); ++x)
+                CVDXPutPixel(surface, x, y, colour);
+        r += dr;
+        g += dg;
+        b += db;
+    }
+}
+
+}  // namespace
+
 int CVDX_GradientFill(Surface& surface, int r1, int g1, int b1, int r2, int g2, int b2) {
     DrawStep step = FillStep(surface, nullptr, 0);
     auto byte = [](int v) { return static_cast<uint64_t>(v & 0xFF); };
     step.detail = uint64_t{1} << 63 | byte(r1) << 40 | byte(g1) << 32 | byte(b1) << 24 |
                   byte(r2) << 16 | byte(g2) << 8 | byte(b2);
+    if (CVDX_KeepStep(surface, step, {},
+                      [=](Surface& target) { DrawGradient(target, r1, g1, b1, r2, g2, b2); }))
+        return DD_OK;
     FrameStep note(surface, step);
-    const int h = surface.Height();
-    if (h <= 0) return DD_OK;
-    const float hr = static_cast<float>(h);
-    const float dr = static_cast<float>(r2 - r1) / hr, dg = static_cast<float>(g2 - g1) / hr,
-                db = static_cast<float>(b2 - b1) / hr;
-    float r = static_cast<float>(r1), g = static_cast<float>(g1), b = static_cast<float>(b1);
-    for (int y = 0; y < h; ++y) {
-        uint32_t colour = (static_cast<uint32_t>(static_cast<int>(r)) & 0xFF) << 16 |
-                          (static_cast<uint32_t>(static_cast<int>(g)) & 0xFF) << 8 |
-                          (static_cast<uint32_t>(static_cast<int>(b)) & 0xFF);
-        for (int x = 0; x < surface.Width(); ++x) CVDXPutPixel(surface, x, y, colour);
-        r += dr;
-        g += dg;
-        b += db;
-    }
+    DrawGradient(surface, r1, g1, b1, r2, g2, b2);
     return DD_OK;
 }
 
@@ -311,17 +326,14 @@ bool CVDX_ClipLine(int& x0, int& y0, int& x1, int& y1, const ClipRect& rect) {
     return false;
 }
 
-void CVDX_DrawLine(Surface& surface, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    const uint32_t colour = static_cast<uint32_t>(r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-    DrawStep step;
-    step.kind = DrawStepKind::Line;
-    step.to = {x0, y0, x1, y1};
-    step.detail = colour;
-    const Rect box{std::max(std::min(x0, x1), 0), std::max(std::min(y0, y1), 0),
-                   std::min(std::max(x0, x1) + 1, surface.Width()),
-                   std::min(std::max(y0, y1) + 1, surface.Height())};
-    if (!box.Empty()) step.area = box;
-    FrameStep note(surface, step);
+namespace {
+
+void DrawLine(Surface& surface, int x0, int y0, int x1, int y1, uint32_t colour) {
+    const Rect w = CVDX_WriteClip(surface);
+    auto put = [&](int64_t px, int64_t py) {
+        if (px >= w.left && px < w.right && py >= w.top && py < w.bottom)
+            CVDXPutPixel(surface, static_cast<int>(px), static_cast<int>(py), colour);
+    };
     const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
     const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
     const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
@@ -332,7 +344,7 @@ void CVDX_DrawLine(Surface& surface, int x0, int y0, int x1, int y1, int r, int 
             acc += dy;
             bool step = acc >= dx;
             if (step) y += sy;
-            CVDXPutPixel(surface, static_cast<int>(x), static_cast<int>(y), colour);
+            put(x, y);
             if (step) acc -= dx;
             x += sx;
         }
@@ -342,11 +354,30 @@ void CVDX_DrawLine(Surface& surface, int x0, int y0, int x1, int y1, int r, int 
             acc += dx;
             bool step = acc >= dy;
             if (step) x += sx;
-            CVDXPutPixel(surface, static_cast<int>(x), static_cast<int>(y), colour);
+            put(x, y);
             if (step) acc -= dy;
             y += sy;
         }
     }
+}
+
+}  // namespace
+
+void CVDX_DrawLine(Surface& surface, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    const uint32_t colour = static_cast<uint32_t>(r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    DrawStep step;
+    step.kind = DrawStepKind::Line;
+    step.to = {x0, y0, x1, y1};
+    step.detail = colour;
+    const Rect box{std::max(std::min(x0, x1), 0), std::max(std::min(y0, y1), 0),
+                   std::min(std::max(x0, x1) + 1, surface.Width()),
+                   std::min(std::max(y0, y1) + 1, surface.Height())};
+    if (!box.Empty()) step.area = box;
+    if (CVDX_KeepStep(surface, step, {},
+                      [=](Surface& target) { DrawLine(target, x0, y0, x1, y1, colour); }))
+        return;
+    FrameStep note(surface, step);
+    DrawLine(surface, x0, y0, x1, y1, colour);
 }
 
 }  // namespace cv
