@@ -108,6 +108,67 @@ TEST_F(FrameChangesTest, WhatAKeyedStepKeptFromBeneathStaysChanged) {
     EXPECT_TRUE(Covers(keyedOnly.rects, {90, 90, 130, 130}));
 }
 
+// Steps into the back buffer are drawn at the flip, where the frame changed; what they
+// read must be drawn as it was when each step was asked for. Each case draws one frame
+// into the back buffer and the same steps into a plain surface, drawn as they come.
+TEST_F(FrameChangesTest, KeptStepsDrawWhatTheirSurfacesHeldWhenAsked) {
+    struct Case {
+        const char* name;
+        // Draws into dst; returns a pixel read from dst on the way (0 when none).
+        uint32_t (*draw)(Surface& dst, Surface& ball);
+    };
+    const Case cases[] = {
+        {"the source repainted after it was drawn",
+         [](Surface& dst, Surface& ball) -> uint32_t {
+             CVDX_BltAt(dst, 100, 100, ball, nullptr, kBltKeySrc);
+             CVDX_FillRect(ball, 4, 4, 16, 16, 0, 90, 0);
+             CVDX_BltAt(dst, 300, 100, ball, nullptr, kBltKeySrc);
+             CVDX_FillRect(ball, 4, 4, 16, 16, 250, 200, 0);
+             return 0;
+         }},
+        {"the source freed after it was drawn",
+         [](Surface& dst, Surface&) -> uint32_t {
+             auto spot = CVDX_CreateSurface(30, 10);
+             CVDX_FillSurface(*spot, 9, 99, 199);
+             CVDX_BltAt(dst, 40, 250, *spot);
+             spot.reset();
+             CVDX_FillRect(dst, 45, 252, 50, 254, 255, 255, 255);
+             return 0;
+         }},
+        {"the frame read half drawn",
+         [](Surface& dst, Surface& ball) -> uint32_t {
+             CVDX_BltAt(dst, 200, 50, ball, nullptr, kBltKeySrc);
+             const uint32_t seen = CVDXGetPixel(dst, 210, 60);
+             auto copy = CVDX_CreateSurface(20, 20);
+             Rect from{200, 50, 220, 70};
+             CVDX_Blt(*copy, nullptr, dst, &from);
+             CVDX_BltAt(dst, 500, 200, *copy);
+             return seen;
+         }},
+        {"written past the steps",
+         [](Surface& dst, Surface& ball) -> uint32_t {
+             CVDX_BltAt(dst, 600, 20, ball, nullptr, kBltKeySrc);
+             std::memset(dst.Row(25) + 600 * dst.Format().BytesPerPixel(), 0x7f, 40);
+             CVDX_DrawLine(dst, 590, 10, 650, 40, 255, 0, 0);
+             return 0;
+         }},
+    };
+    Surface drawn(BackBuffer->Width(), BackBuffer->Height(), BackBuffer->Format());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame(100, 100);
+        Frame(100, 100);
+        CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
+        const uint32_t seen = c.draw(*BackBuffer, *ball_);
+        CVDX_FinishFrame();
+        CVDX_BltAt(drawn, 0, 0, *BackgroundSurface);
+        EXPECT_EQ(seen, c.draw(drawn, *ball_));
+        EXPECT_EQ(std::memcmp(BackBuffer->Pixels(), drawn.Pixels(),
+                              static_cast<size_t>(drawn.Pitch()) * drawn.Height()),
+                  0);
+    }
+}
+
 TEST(FrameRects, MergedToTheLimitAndCoveringEveryInput) {
     std::vector<Rect> input;
     for (int i = 0; i < 40; ++i)
