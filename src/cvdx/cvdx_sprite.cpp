@@ -179,16 +179,23 @@ void Sprite::Draw(Surface& dst) {
 namespace {
 
 // The frame blended over what lies in dst at c, through work (which holds dst's pixels
-// there at part).
+// there at part); only as much of it as may be written now.
 int Blend(Surface& dst, const Surface& frame, Surface& work, const Rect& c, const Rect& part,
           bool additive, uint8_t opacity) {
-    int result = CVDX_Blt(work, &part, dst, &c);
+    const Rect w = CVDX_WriteClip(dst);
+    const Rect to{std::max(c.left, w.left), std::max(c.top, w.top), std::min(c.right, w.right),
+                  std::min(c.bottom, w.bottom)};
+    if (to.Empty()) return DD_OK;
+    const Rect from{part.left + to.left - c.left, part.top + to.top - c.top,
+                    part.left + to.right - c.left, part.top + to.bottom - c.top};
+    int result = CVDX_Blt(work, &from, dst, &to);
     if (result != DD_OK) return result;
+    const Point at{from.left, from.top};
     if (additive)
-        CVDXAdditiveBlit(frame, nullptr, work, nullptr);
+        CVDXAdditiveBlit(frame, &from, work, &at);
     else
-        CVDXAlphaBlit(frame, nullptr, work, nullptr, opacity);
-    return CVDX_Blt(dst, &c, work, &part);
+        CVDXAlphaBlit(frame, &from, work, &at, opacity);
+    return CVDX_Blt(dst, &to, work, &from);
 }
 
 }  // namespace
