@@ -208,13 +208,13 @@ public:
             // Sleep in the event wait until just before the tick is due.
             if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms - 1))) return;
         }
-        // A short final stretch, yielding between looks.
-        while (SDL_GetPerformanceCounter() < deadline) {
-            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-                return;
-            SDL_PumpEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        // The last stretch in one sleep: looking for events in it (each look a read of
+        // the display's socket) cost more than the tick, and an event waits at most
+        // this millisecond or two.
+        now = SDL_GetPerformanceCounter();
+        if (now < deadline)
+            std::this_thread::sleep_for(
+                std::chrono::microseconds((deadline - now) * 1000000 / freq));
     }
 
     void WaitEvent(int timeoutMs) override { SDL_WaitEventTimeout(nullptr, timeoutMs); }
