@@ -38,15 +38,9 @@ bool AsksForNoMail(Database& db, const std::string& email) {
 void Queue(Database& db, const HeraldSettings& s, const char* kind, int32_t reference,
            const std::string& to, const std::string& subject, const std::string& body, int64_t now,
            std::vector<uint8_t> attachment = {}, std::string name = "") {
-    QueuedMail m;
-    m.kind = kind;
-    m.reference = reference;
-    m.recipient = to;
-    m.subject = subject;
-    m.body = body;
-    m.attachment = std::move(attachment);
-    m.attachmentName = std::move(name);
-    QueueMail(db, std::move(m), s.address, now);
+    QueueMail(db,
+              NewMail(kind, reference, to, subject, body, std::move(attachment), std::move(name)),
+              s.address, now);
 }
 
 struct OpenChallenge {

@@ -74,16 +74,13 @@ void QueueReceipt(Database& db, const HeraldSettings& s, const IncomingMail& mai
     r.takenAt = now;
     r.messageId = mail.messageId.empty() ? digest : BareMessageId(mail.messageId);
     r.note = outcome.substr(0, kReceiptNoteWidth - 1);
-    QueuedMail m;
-    m.kind = "receipt";
-    m.reference = reference;
-    m.recipient = mail.from;
-    m.subject = refused ? "Corvane Tiltmatch receipt: your move was refused"
-                        : "Corvane Tiltmatch receipt: your move has arrived";
-    m.body = "The Corvane Tiltmatch herald has " + std::string(refused ? "refused" : "received") +
-             " your move. The game reads the attached receipt by itself.\n";
-    m.attachment = BuildReceiptFile(r);
-    m.attachmentName = kReceiptFileName;
+    QueuedMail m = NewMail("receipt", reference, mail.from,
+                           refused ? "Corvane Tiltmatch receipt: your move was refused"
+                                   : "Corvane Tiltmatch receipt: your move has arrived",
+                           "The Corvane Tiltmatch herald has " +
+                               std::string(refused ? "refused" : "received") +
+                               " your move. The game reads the attached receipt by itself.\n",
+                           BuildReceiptFile(r), kReceiptFileName);
     m.messageId = ReceiptMessageId(mail, digest, s.address);
     QueueMail(db, std::move(m), s.address, now);
 }
@@ -151,15 +148,8 @@ private:
 void Handling::Queue(const std::string& kind, int32_t reference, const std::string& to,
                      const std::string& subject, const std::string& body,
                      std::vector<uint8_t> attachment, const std::string& name) {
-    QueuedMail m;
-    m.kind = kind;
-    m.reference = reference;
-    m.recipient = to;
-    m.subject = subject;
-    m.body = body;
-    m.attachment = std::move(attachment);
-    m.attachmentName = name;
-    QueueMail(db_, std::move(m), s_.address, now_);
+    QueueMail(db_, NewMail(kind, reference, to, subject, body, std::move(attachment), name),
+              s_.address, now_);
     ++queued_;
     lastReference_ = std::max(lastReference_, reference);
 }

@@ -85,6 +85,19 @@ int64_t RetryPause(int failures) {
     return std::min<int64_t>(pause, 6 * 3600);
 }
 
+QueuedMail NewMail(std::string kind, int32_t reference, std::string to, std::string subject,
+                   std::string body, std::vector<uint8_t> attachment, std::string attachmentName) {
+    QueuedMail m;
+    m.kind = std::move(kind);
+    m.reference = reference;
+    m.recipient = std::move(to);
+    m.subject = std::move(subject);
+    m.body = std::move(body);
+    m.attachment = std::move(attachment);
+    m.attachmentName = std::move(attachmentName);
+    return m;
+}
+
 int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddress, int64_t now) {
     std::string domain = heraldAddress.substr(heraldAddress.find('@') + 1);
     if (mail.messageId.empty())

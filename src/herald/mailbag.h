@@ -29,6 +29,11 @@ struct QueuedMail {
     std::string lastError;
 };
 
+// A mail not yet queued, as every part of the herald writes one.
+QueuedMail NewMail(std::string kind, int32_t reference, std::string to, std::string subject,
+                   std::string body, std::vector<uint8_t> attachment = {},
+                   std::string attachmentName = {});
+
 // Inside the caller's transaction; the Message-ID is made here unless the mail brings
 // one. Returns the id.
 int64_t QueueMail(Database& db, QueuedMail mail, const std::string& heraldAddress, int64_t now);

@@ -271,15 +271,13 @@ Forgotten ForgetOnce(const HeraldSettings& settings, Database& db, const std::st
         ++f.challengesWithdrawn;
         if (challenger == id) continue;
         if (std::optional<Player> c = FindPlayerById(db, challenger)) {
-            QueuedMail m;
-            m.kind = "notice";
-            m.reference = static_cast<int32_t>(reference);
-            m.recipient = c->email;
-            m.subject = "Corvane Tiltmatch: your challenge was withdrawn";
-            m.body = "Your challenge (game reference " + std::to_string(reference) +
-                     ") was withdrawn: the knight you challenged asked the herald to forget "
-                     "him. Nothing was won or lost.\n";
-            QueueMail(db, std::move(m), settings.address, now);
+            QueueMail(db,
+                      NewMail("notice", static_cast<int32_t>(reference), c->email,
+                              "Corvane Tiltmatch: your challenge was withdrawn",
+                              "Your challenge (game reference " + std::to_string(reference) +
+                                  ") was withdrawn: the knight you challenged asked the herald "
+                                  "to forget him. Nothing was won or lost.\n"),
+                      settings.address, now);
         }
     }
 
