@@ -66,6 +66,7 @@ struct Ledger {
     std::vector<uint16_t> lcs;  // scratch of the alignment
     // Steps kept for the flip, and the surfaces they read.
     std::vector<Kept> kept;
+    std::vector<Rect> opaque, pieces, parts;  // scratch, kept for its capacity
     std::vector<const Surface*> watched;
     bool drawnAsItCame = false;  // this frame's kept steps were drawn before the flip
     bool drawing = false;        // kept steps are being drawn
@@ -147,7 +148,9 @@ void Diff(std::vector<Rect>& out) {
     // step over it in this frame keeps part of what lay beneath (keyed, blended, a
     // line), it may still differ; where an opaque step came first, or no step at all,
     // it is as the steps above say.
-    std::vector<Rect> opaque, pieces;
+    std::vector<Rect>& opaque = g.opaque;
+    std::vector<Rect>& pieces = g.pieces;
+    opaque.clear();
     for (const DrawStep& s : b) {
         if (s.area.Empty()) continue;
         if (s.Opaque()) {
@@ -209,8 +212,10 @@ void OnWatched(const Surface&) {
 }
 
 // The rectangles without their overlaps.
-std::vector<Rect> Disjoint(const std::vector<Rect>& rects) {
-    std::vector<Rect> out, pieces;
+const std::vector<Rect>& Disjoint(const std::vector<Rect>& rects) {
+    std::vector<Rect>& out = g.parts;
+    std::vector<Rect>& pieces = g.pieces;
+    out.clear();
     for (const Rect& r : rects) {
         pieces.assign(1, r);
         for (const Rect& o : out) Subtract(pieces, o);

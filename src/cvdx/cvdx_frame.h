@@ -10,9 +10,11 @@
 // the one after it, count as changed everywhere; so does CVDX_InvalidateFrame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "cvdx/cvdx_surface.h"
@@ -53,7 +55,25 @@ private:
 // drawing is given the surface to draw into and honours CVDX_WriteClip. Every surface
 // it reads is watched until then: writing, destroying or (for the back buffer) reading
 // one first draws everything kept, and the rest of that frame is drawn as it comes.
-using StepDraw = std::function<void(Surface& target)>;
+class StepDraw {
+public:
+    // Steps are many and short-lived: their drawings are kept inline, never allocated.
+    template <class F>
+    StepDraw(F f) {  // NOLINT: made from the lambdas of the drawing calls
+        static_assert(sizeof(F) <= kSize && alignof(F) <= alignof(std::max_align_t),
+                      "a step's drawing holds only a few values");
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                      "a step's drawing holds plain values and pointers");
+        new (store_) F(f);
+        call_ = [](const void* p, Surface& target) { (*static_cast<const F*>(p))(target); };
+    }
+    void operator()(Surface& target) const { call_(store_, target); }
+
+private:
+    static constexpr size_t kSize = 64;
+    alignas(std::max_align_t) unsigned char store_[kSize];
+    void (*call_)(const void*, Surface&);
+};
 // True when the step was kept (and noted); false when the caller draws it now, noting it
 // with FrameStep. uses: the surfaces the drawing reads, other than the back buffer's
 // own area under the step.
