@@ -57,9 +57,11 @@ bool AdvertSprite::Create(float x0, float y0, int depth0, uint32_t flags0,
     return true;
 }
 
-bool AdvertSprite::Refresh() {
+bool AdvertSprite::Refresh(const Rect& changed) {
     if (!frameSurface) return false;
-    const int result = CVDX_UploadImage(*frameSurface, player_.Canvas().data(), width, frameHeight);
+    // Only the part the frame drew: the rest of the banner is as the last frame left it.
+    const int result =
+        CVDX_UploadImagePart(*frameSurface, player_.Canvas().data(), width, frameHeight, changed);
     if (result != DD_OK) {
         CVDX_LOG_DX_ERROR(result);
         return false;
@@ -71,7 +73,8 @@ bool AdvertSprite::Refresh() {
 void AdvertSprite::Advance() {
     if (!frameSurface || finished_ || startDelay != 0) return;
     const MngPlayer::Step step = player_.Next();
-    if (step.drawn) Refresh();
+    if (step.drawn)
+        Refresh({step.changed.left, step.changed.top, step.changed.right, step.changed.bottom});
     if (step.waitMs) {
         // Counted down by the sprite manager in ticks of 30 ms.
         startDelay = static_cast<int>(std::min<uint32_t>(*step.waitMs / 30, 1u << 20));

@@ -48,7 +48,7 @@ public:
 private:
     void Release();
     void Advance();
-    bool Refresh();
+    bool Refresh(const Rect& changed);
 
     MngPlayer player_;
     int displayStatus_ = -1;

@@ -91,6 +91,21 @@ void Follow(const Surface& back) {
     g.invalid = true;
 }
 
+// The same copy of the same source in both frames, the source written in between only
+// inside a known part: what changed is that part, where the copy put it.
+bool RewrittenPart(const DrawStep& a, const DrawStep& b, Rect& part) {
+    if (a.kind != b.kind || (b.kind != DrawStepKind::Copy && b.kind != DrawStepKind::KeyedCopy) ||
+        a.source != b.source || a.area != b.area || a.to != b.to || a.from != b.from ||
+        a.detail != b.detail || a.version > b.version || !b.surface || g.drawnAsItCame ||
+        b.to.Width() != b.from.Width() || b.to.Height() != b.from.Height())
+        return false;
+    const Rect w = Intersect(b.surface->WrittenSince(a.version), b.from);
+    const int dx = b.to.left - b.from.left, dy = b.to.top - b.from.top;
+    part = w.Empty() ? Rect{}
+                     : Intersect({w.left + dx, w.top + dy, w.right + dx, w.bottom + dy}, b.area);
+    return true;
+}
+
 // Lines up the middle parts of the two frames (steps equal in both, in order: the
 // longest common run) and adds the areas of the steps left over. A middle too long to
 // line up cheaply counts as changed entirely.
@@ -101,6 +116,11 @@ void AddUnmatched(const DrawStep* a, size_t n, const DrawStep* b, size_t m,
         // The common case: the same steps, some of them moved or animated.
         for (size_t i = 0; i < n; ++i)
             if (!(a[i] == b[i])) {
+                Rect part;
+                if (RewrittenPart(a[i], b[i], part)) {
+                    if (!part.Empty()) out.push_back(part);
+                    continue;
+                }
                 out.push_back(a[i].area);
                 out.push_back(b[i].area);
             }
@@ -287,6 +307,7 @@ DrawStep BlitStep(const Surface& dst, const Rect* dstRect, const Surface& src, c
     s.to = dstRect ? *dstRect : Rect{0, 0, s.from.Width(), s.from.Height()};
     s.source = src.Id();
     s.version = src.Stamp();
+    s.surface = &src;
     s.detail = keyed ? (uint64_t{1} << 32 | src.ColourKeyValue()) : 0;
     // A blit the blitter refuses writes nothing: its area stays empty.
     const Rect& sr = s.from;

@@ -31,6 +31,10 @@ struct DrawStep {
     uint64_t source = 0;   // the source surface's Id, 0 for none
     uint64_t version = 0;  // its Stamp when the step ran
     uint64_t detail = 0;   // colour key, fill colour, opacity and blend kind
+    // The source itself, asked at the flip what it wrote since the last frame's step
+    // (a copy whose source changed only in part changed only there); only while the
+    // frame's steps are all kept, so it is still there.
+    const Surface* surface = nullptr;
     bool operator==(const DrawStep&) const = default;
     // Writes every pixel of its area whatever was there before.
     bool Opaque() const { return kind == DrawStepKind::Copy || kind == DrawStepKind::Fill; }

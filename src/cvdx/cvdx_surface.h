@@ -1,6 +1,7 @@
 // Software surfaces: every picture the engine draws into or from.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -67,8 +68,7 @@ public:
     const PixelFormat& Format() const { return format_; }
     Rect Bounds() const { return {0, 0, width_, height_}; }
     uint8_t* Pixels() {
-        if (watch_) Watched();
-        ++stamp_;
+        WholeWrite();
         return pixels_.data();
     }
     const uint8_t* Pixels() const {
@@ -76,9 +76,34 @@ public:
         return pixels_.data();
     }
     uint8_t* Row(int y) {
+        WholeWrite();
+        return pixels_.data() + static_cast<size_t>(y) * pitch_;
+    }
+    // For a writer that writes only inside part (clipped to the surface): the frame
+    // ledger then counts only that part of what this surface's steps cover as changed.
+    uint8_t* PixelsWithin(const Rect& part) {
         if (watch_) Watched();
         ++stamp_;
-        return pixels_.data() + static_cast<size_t>(y) * pitch_;
+        const Rect p{std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, width_),
+                     std::min(part.bottom, height_)};
+        PartWrite& oldest = parts_[nextPart_];
+        if (oldest.stamp > forgottenUpTo_) forgottenUpTo_ = oldest.stamp;
+        oldest = {stamp_, p};
+        nextPart_ = (nextPart_ + 1) % kParts;
+        return pixels_.data();
+    }
+    // What the writes after the given stamp may have touched.
+    Rect WrittenSince(uint64_t stamp) const {
+        if (stamp < wholeAt_ || stamp < forgottenUpTo_) return Bounds();
+        Rect all;
+        for (const PartWrite& w : parts_) {
+            if (w.stamp <= stamp || w.part.Empty()) continue;
+            all = all.Empty() ? w.part
+                              : Rect{std::min(all.left, w.part.left), std::min(all.top, w.part.top),
+                                     std::max(all.right, w.part.right),
+                                     std::max(all.bottom, w.part.bottom)};
+        }
+        return all;
     }
     const uint8_t* Row(int y) const {
         if (watch_ & kWatchReads) Watched();
@@ -123,6 +148,10 @@ public:
     uint64_t& LastPlainKeyedStamp() const { return lastPlainKeyed_; }
 
 private:
+    void WholeWrite() {
+        if (watch_) Watched();
+        wholeAt_ = ++stamp_;
+    }
     void Watched() const {
         if (WatchHook) WatchHook(*this);
     }
@@ -143,6 +172,16 @@ private:
     mutable std::unique_ptr<KeySpans> spans_;
     mutable uint64_t lastPlainKeyed_ = 0;
     mutable uint8_t watch_ = 0;
+    // The last few writes known by their part, and since when every write is known.
+    struct PartWrite {
+        uint64_t stamp = 0;
+        Rect part;
+    };
+    static constexpr int kParts = 4;
+    uint64_t wholeAt_ = 1;        // the stamp of the last write that may have touched any pixel
+    uint64_t forgottenUpTo_ = 0;  // part writes up to this stamp are no longer listed
+    PartWrite parts_[kParts];
+    int nextPart_ = 0;
 };
 
 }  // namespace cv

@@ -157,6 +157,23 @@ int CVDX_UploadImage(Surface& surface, const uint8_t* pixels, int width, int row
     return CVDX_UploadImageFlipped(surface, pixels, width, rows, 0);
 }
 
+int CVDX_UploadImagePart(Surface& surface, const uint8_t* pixels, int width, int rows,
+                         const Rect& part) {
+    if (!pixels || width <= 0 || rows <= 0) return DD_OK;
+    const Rect p{std::max(part.left, 0), std::max(part.top, 0),
+                 std::min({part.right, width, surface.Width()}),
+                 std::min({part.bottom, rows, surface.Height()})};
+    if (p.Empty()) return DD_OK;
+    uint8_t* base = surface.PixelsWithin(p);
+    const int bpp = surface.Format().BytesPerPixel();
+    for (int y = p.top; y < p.bottom; ++y)
+        CVDXLineConverter(
+            pixels + (static_cast<size_t>(y) * width + p.left) * 3,
+            base + static_cast<size_t>(y) * surface.Pitch() + static_cast<size_t>(p.left) * bpp,
+            p.Width());
+    return DD_OK;
+}
+
 int CVDX_UploadImageFlipped(Surface& surface, const uint8_t* pixels, int width, int rows,
                             uint32_t flags) {
     if (!pixels || width <= 0 || rows <= 0) return DD_OK;

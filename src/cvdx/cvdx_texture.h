@@ -92,6 +92,9 @@ constexpr uint32_t kUploadMirrored = 0x200;  // each row reversed
 int CVDX_UploadImage(Surface& surface, const uint8_t* pixels, int width, int rows);
 int CVDX_UploadImageFlipped(Surface& surface, const uint8_t* pixels, int width, int rows,
                             uint32_t flags);
+// The same, only the pixels inside part: the rest of the surface stays as it was.
+int CVDX_UploadImagePart(Surface& surface, const uint8_t* pixels, int width, int rows,
+                         const Rect& part);
 
 // Copies the rows top to bottom - 1 of src into dst from row dstPoint.y on, skipping
 // pixels equal to key (0xRRGGBB). Both images are addressed from the start of their rows:

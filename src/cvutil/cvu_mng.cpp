@@ -314,9 +314,17 @@ bool MngPlayer::Visible(const Frame& f) const {
                                   [](const Image& i) { return i.w > 0 && i.h > 0; });
 }
 
-void MngPlayer::Draw(const Frame& f) {
+MngPlayer::Area MngPlayer::Draw(const Frame& f) {
+    Area drawn = f.clear ? Whole() : Area{};
     if (f.clear) std::fill(canvas_.begin(), canvas_.end(), 0);
     for (const Image& i : f.layers) {
+        if (i.w > 0 && i.h > 0) {
+            const bool none = drawn.right <= drawn.left || drawn.bottom <= drawn.top;
+            drawn = none
+                        ? Area{i.x, i.y, i.x + i.w, i.y + i.h}
+                        : Area{std::min(drawn.left, i.x), std::min(drawn.top, i.y),
+                               std::max(drawn.right, i.x + i.w), std::max(drawn.bottom, i.y + i.h)};
+        }
         for (int row = 0; row < i.h; ++row) {
             const uint8_t* src = &i.rgba[static_cast<size_t>(row) * i.w * 4];
             uint8_t* dst = &canvas_[(static_cast<size_t>(i.y + row) * width_ + i.x) * 3];
@@ -334,6 +342,7 @@ void MngPlayer::Draw(const Frame& f) {
             }
         }
     }
+    return drawn;
 }
 
 MngPlayer::Step MngPlayer::Next() {
@@ -342,7 +351,7 @@ MngPlayer::Step MngPlayer::Next() {
         case Phase::Frames: {
             const Frame& f = frames_[next_];
             s.drawn = Visible(f);
-            Draw(f);
+            s.changed = Draw(f);
             if (++next_ < frames_.size()) {
                 s.waitMs = f.delayMs;
                 return s;
@@ -365,12 +374,13 @@ MngPlayer::Step MngPlayer::Next() {
         }
         case Phase::First:
             s.drawn = Visible(frames_[0]);
-            Draw(frames_[0]);
+            s.changed = Draw(frames_[0]);
             phase_ = Phase::Ended;
             return s;
         case Phase::Cease:
             std::fill(canvas_.begin(), canvas_.end(), 0);
             s.drawn = true;
+            s.changed = Whole();
             phase_ = Phase::Ended;
             return s;
         case Phase::Ended:

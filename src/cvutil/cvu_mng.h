@@ -31,8 +31,12 @@ public:
     // Rows top to bottom, 3 bytes (R, G, B) a pixel; black before the first frame.
     std::span<const uint8_t> Canvas() const { return canvas_; }
 
+    struct Area {
+        int left = 0, top = 0, right = 0, bottom = 0;  // half-open
+    };
     struct Step {
         bool drawn = false;              // the canvas changed and is to be shown
+        Area changed;                    // the part of the canvas that did
         std::optional<uint32_t> waitMs;  // before the next step; empty: the animation ended
     };
     // Composes the next frame onto the canvas (one frame at most, never more).
@@ -51,7 +55,8 @@ private:
     enum class Phase { Frames, First, Cease, Ended };
 
     std::string LoadMng(std::span<const uint8_t> file);
-    void Draw(const Frame& f);
+    Area Draw(const Frame& f);  // returns the part drawn
+    Area Whole() const { return {0, 0, width_, height_}; }
     bool Visible(const Frame& f) const;
     uint32_t EndOfPassWait() const;
 

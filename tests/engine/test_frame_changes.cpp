@@ -108,6 +108,47 @@ TEST_F(FrameChangesTest, WhatAKeyedStepKeptFromBeneathStaysChanged) {
     EXPECT_TRUE(Covers(keyedOnly.rects, {90, 90, 130, 130}));
 }
 
+// A source rewritten only in part (an animation's patch) changes only that part of
+// where it is copied; a write of unknown extent, or more part writes than the source
+// remembers, changes all of it.
+TEST_F(FrameChangesTest, ASourceRewrittenInPartChangesOnlyThatPart) {
+    auto banner = CVDX_CreateSurface(200, 50);
+    std::vector<uint8_t> rgb(200 * 50 * 3, 90);
+    auto frame = [&] {
+        CVDX_BltAt(*BackBuffer, 0, 0, *BackgroundSurface);
+        CVDX_BltAt(*BackBuffer, 100, 20, *banner);
+        return CVDX_FinishFrame();
+    };
+    struct Case {
+        const char* name;
+        int partWrites;  // patches of 10 x 10 at (20, 5) written between two frames
+        bool whole;      // and a write of unknown extent after them
+        bool onlyPatch;  // what the frame must count as changed
+    } cases[] = {
+        {"one patch", 1, false, true},
+        {"as many patches as it remembers", 4, false, true},
+        {"more than it remembers", 5, false, false},
+        {"a patch, then a whole write", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame();
+        frame();
+        for (int i = 0; i < c.partWrites; ++i) {
+            rgb[(5 * 200 + 20) * 3] = static_cast<uint8_t>(rgb[(5 * 200 + 20) * 3] + 7);
+            CVDX_UploadImagePart(*banner, rgb.data(), 200, 50, {20, 5, 30, 15});
+        }
+        if (c.whole) CVDX_UploadImage(*banner, rgb.data(), 200, 50);
+        const FrameChanges changed = frame();
+        ASSERT_FALSE(changed.whole);
+        EXPECT_TRUE(Covers(changed.rects, {120, 25, 130, 35}));
+        if (c.onlyPatch)
+            EXPECT_EQ(TotalArea(changed.rects), 10 * 10);
+        else
+            EXPECT_TRUE(Covers(changed.rects, {100, 20, 300, 70}));
+    }
+}
+
 // Steps into the back buffer are drawn at the flip, where the frame changed; what they
 // read must be drawn as it was when each step was asked for. Each case draws one frame
 // into the back buffer and the same steps into a plain surface, drawn as they come.
