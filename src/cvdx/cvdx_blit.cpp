@@ -169,10 +169,12 @@ int CVDX_CheckBlt(const Surface& dst, const Rect* dstRect, const Surface& src, c
 int CVDX_Blt(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
              uint32_t flags) {
     const bool keyed = (flags & kBltKeySrc) != 0;
-    const DrawStep step = BlitStep(dst, dstRect, src, srcRect, keyed);
+    // Only steps into the back buffer are noted or kept.
+    const bool back = &dst == BackBuffer;
+    const DrawStep step = back ? BlitStep(dst, dstRect, src, srcRect, keyed) : DrawStep{};
     Rect sr, dr;
     const int result = CheckBlit(dst, dstRect, src, srcRect, keyed, sr, dr);
-    if (result == DD_OK && !sr.Empty() && !dr.Empty() &&
+    if (back && result == DD_OK && !sr.Empty() && !dr.Empty() &&
         CVDX_KeepStep(dst, step, {&src}, [s = &src, dr, sr, keyed](Surface& target) {
             DrawBlit(target, dr, *s, sr, keyed);
         }))
