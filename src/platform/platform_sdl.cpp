@@ -200,21 +200,15 @@ public:
     }
 
     void WaitEventUntil(uint64_t deadline) override {
-        uint64_t freq = SDL_GetPerformanceFrequency();
-        uint64_t now = SDL_GetPerformanceCounter();
+        const uint64_t freq = SDL_GetPerformanceFrequency();
+        const uint64_t now = SDL_GetPerformanceCounter();
         if (now >= deadline) return;
-        uint64_t ms = (deadline - now) * 1000 / freq;
-        if (ms >= 2) {
-            // Sleep in the event wait until just before the tick is due.
-            if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms - 1))) return;
-        }
-        // The last stretch in one sleep: looking for events in it (each look a read of
-        // the display's socket) cost more than the tick, and an event waits at most
-        // this millisecond or two.
-        now = SDL_GetPerformanceCounter();
-        if (now < deadline)
-            std::this_thread::sleep_for(
-                std::chrono::microseconds((deadline - now) * 1000000 / freq));
+        // One wait in the event queue, rounded up to the millisecond so that it ends
+        // past the deadline: waking early costs another look at the display's socket
+        // and another wait. The main loop keeps its ticks on their schedule, so the
+        // fraction of a millisecond does not add up.
+        const uint64_t ms = ((deadline - now) * 1000 + freq - 1) / freq;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>(ms, 1000)));
     }
 
     void WaitEvent(int timeoutMs) override { SDL_WaitEventTimeout(nullptr, timeoutMs); }

@@ -209,7 +209,9 @@ void MainLoop() {
         DrawFrame();
         CVDX_ClearPressedLatches();
         pace.Frame(started, FramePace::Clock::now());
-        nextDue = now + period;
+        // On schedule while the ticks come a little late; a tick later than a whole
+        // period starts the schedule again rather than catching up with a burst.
+        nextDue = now - nextDue < period ? nextDue + period : now + period;
     }
     pace.Log();
 }
