@@ -76,9 +76,12 @@ bool CVDX_DisplayReady() {
 }
 
 void CVDX_Flip() {
-    if (!g_ready || !platform::Get().WindowExists()) return;
-    const Surface& back = *BackBuffer;
+    if (!g_ready) return;
+    // The frame is finished even with nowhere to show it, so its steps are drawn and
+    // the next frame's do not pile up on them.
     const FrameChanges& changes = CVDX_FinishFrame();
+    if (!platform::Get().WindowExists()) return;
+    const Surface& back = *BackBuffer;
     g_changed.clear();
     if (!changes.whole)
         for (const Rect& r : changes.rects) g_changed.push_back({r.left, r.top, r.right, r.bottom});
