@@ -146,9 +146,7 @@ int CheckBlit(const Surface& dst, const Rect* dstRect, const Surface& src, const
 }
 
 void DrawBlit(Surface& dst, const Rect& dr, const Surface& src, const Rect& sr, bool keyed) {
-    const Rect w = CVDX_WriteClip(dst);
-    Rect clip{std::max(dr.left, w.left), std::max(dr.top, w.top), std::min(dr.right, w.right),
-              std::min(dr.bottom, w.bottom)};
+    const Rect clip = Intersect(dr, CVDX_WriteClip(dst));
     if (clip.Empty()) return;
     if (dr.Width() == sr.Width() && dr.Height() == sr.Height()) {
         CopyBlock(dst, clip.left, clip.top, src, sr.left + (clip.left - dr.left),
@@ -196,9 +194,7 @@ int CVDX_BltAt(Surface& dst, int x, int y, const Surface& src, const Rect* srcRe
 namespace {
 
 void DrawFill(Surface& dst, const Rect& asked, uint32_t pixel) {
-    const Rect w = CVDX_WriteClip(dst);
-    const Rect r{std::max(asked.left, w.left), std::max(asked.top, w.top),
-                 std::min(asked.right, w.right), std::min(asked.bottom, w.bottom)};
+    const Rect r = Intersect(asked, CVDX_WriteClip(dst));
     if (r.Empty()) return;
     const int bpp = dst.Format().BytesPerPixel();
     for (int y = r.top; y < r.bottom; ++y) {

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "cvdx/cvdx_dd.h"
+#include "osutil/osutil.h"
 
 namespace cv {
 namespace {
-
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return r.Empty() ? Rect{} : r;
-}
-
-Rect Union(const Rect& a, const Rect& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
 
 // Replaces every rectangle by its parts outside cut (at most four each).
 void Subtract(std::vector<Rect>& rects, const Rect& cut) {
@@ -89,6 +78,14 @@ void Follow(const Surface& back) {
     g.current.clear();
     g.last.clear();
     g.invalid = true;
+}
+
+// Adds a step into the back buffer to this frame's; a write to the back buffer since the
+// last noted step went past the notes.
+void Note(const DrawStep& step) {
+    Follow(*BackBuffer);
+    if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
+    g.current.push_back(step);
 }
 
 // The same copy of the same source in both frames, the source written in between only
@@ -222,12 +219,12 @@ void DropKept() {
 // as it would have been, and the rest of the frame as it comes.
 void OnWatched(const Surface&) {
     if (g.drawing) return;
+    Unwatch();  // drawing reads and writes them
     if (BackBuffer && !g.kept.empty()) {
-        Unwatch();  // drawing reads and writes them
         DrawKeptInto(*BackBuffer, {BackBuffer->Bounds()});
         g.expectedStamp = BackBuffer->Stamp();
     }
-    DropKept();
+    g.kept.clear();
     g.drawnAsItCame = true;
 }
 
@@ -267,9 +264,7 @@ void CheckAgainstWhole(const Surface& back, bool verify) {
 
 FrameStep::FrameStep(const Surface& dst, const DrawStep& step) {
     if (g.depth++ > 0 || g.drawing || !BackBuffer || &dst != BackBuffer) return;
-    Follow(*BackBuffer);
-    if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
-    g.current.push_back(step);
+    Note(step);
     kept_ = true;
 }
 
@@ -284,10 +279,7 @@ bool CVDX_KeepStep(const Surface& dst, const DrawStep& step,
         return false;
     for (const Surface* u : uses)
         if (u == BackBuffer) return false;  // it reads the frame as it is being drawn
-    Surface::WatchHook = OnWatched;
-    Follow(*BackBuffer);
-    if (BackBuffer->Stamp() != g.expectedStamp) g.stray = true;
-    g.current.push_back(step);
+    Note(step);
     g.kept.push_back({step.area, std::move(draw)});
     Watch(*BackBuffer, Surface::kWatchWrites | Surface::kWatchReads);
     for (const Surface* u : uses)
@@ -422,21 +414,9 @@ void CVDX_InvalidateFrame() {
 
 void CVDX_ResetFrameLog() {
     DropKept();
-    g.drawnAsItCame = false;
-    g.checking =
-        std::getenv("CV_CHECK_FRAMES") && std::string(std::getenv("CV_CHECK_FRAMES")) == "1";
-    g.whole.reset();
-    g.wholeValid = false;
-    g.frames = 0;
-    g.current.clear();
-    g.last.clear();
-    g.lastChanged.clear();
-    g.backId = 0;
-    g.expectedStamp = 0;
-    g.stray = false;
-    g.lastStray = true;
-    g.invalid = true;
-    g.depth = 0;
+    g = Ledger{};
+    g.checking = os::GetEnv("CV_CHECK_FRAMES") == "1";
+    Surface::WatchHook = OnWatched;
 }
 
 }  // namespace cv

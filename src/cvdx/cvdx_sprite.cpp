@@ -182,9 +182,7 @@ namespace {
 // there at part); only as much of it as may be written now.
 int Blend(Surface& dst, const Surface& frame, Surface& work, const Rect& c, const Rect& part,
           bool additive, uint8_t opacity) {
-    const Rect w = CVDX_WriteClip(dst);
-    const Rect to{std::max(c.left, w.left), std::max(c.top, w.top), std::min(c.right, w.right),
-                  std::min(c.bottom, w.bottom)};
+    const Rect to = Intersect(c, CVDX_WriteClip(dst));
     if (to.Empty()) return DD_OK;
     const Rect from{part.left + to.left - c.left, part.top + to.top - c.top,
                     part.left + to.right - c.left, part.top + to.bottom - c.top};

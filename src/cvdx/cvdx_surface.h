@@ -33,6 +33,21 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// The part both cover; an empty rectangle when they do not meet.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return r.Empty() ? Rect{} : r;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+inline Rect Union(const Rect& a, const Rect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 struct Point {
     int x = 0;
     int y = 0;
@@ -84,8 +99,7 @@ public:
     uint8_t* PixelsWithin(const Rect& part) {
         if (watch_) Watched();
         ++stamp_;
-        const Rect p{std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, width_),
-                     std::min(part.bottom, height_)};
+        const Rect p = Intersect(part, Bounds());
         PartWrite& oldest = parts_[nextPart_];
         if (oldest.stamp > forgottenUpTo_) forgottenUpTo_ = oldest.stamp;
         oldest = {stamp_, p};
@@ -96,13 +110,8 @@ public:
     Rect WrittenSince(uint64_t stamp) const {
         if (stamp < wholeAt_ || stamp < forgottenUpTo_) return Bounds();
         Rect all;
-        for (const PartWrite& w : parts_) {
-            if (w.stamp <= stamp || w.part.Empty()) continue;
-            all = all.Empty() ? w.part
-                              : Rect{std::min(all.left, w.part.left), std::min(all.top, w.part.top),
-                                     std::max(all.right, w.part.right),
-                                     std::max(all.bottom, w.part.bottom)};
-        }
+        for (const PartWrite& w : parts_)
+            if (w.stamp > stamp) all = Union(all, w.part);
         return all;
     }
     const uint8_t* Row(int y) const {

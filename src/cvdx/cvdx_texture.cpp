@@ -160,9 +160,8 @@ int CVDX_UploadImage(Surface& surface, const uint8_t* pixels, int width, int row
 int CVDX_UploadImagePart(Surface& surface, const uint8_t* pixels, int width, int rows,
                          const Rect& part) {
     if (!pixels || width <= 0 || rows <= 0) return DD_OK;
-    const Rect p{std::max(part.left, 0), std::max(part.top, 0),
-                 std::min({part.right, width, surface.Width()}),
-                 std::min({part.bottom, rows, surface.Height()})};
+    const Rect p =
+        Intersect(part, {0, 0, std::min(width, surface.Width()), std::min(rows, surface.Height())});
     if (p.Empty()) return DD_OK;
     uint8_t* base = surface.PixelsWithin(p);
     const int bpp = surface.Format().BytesPerPixel();
