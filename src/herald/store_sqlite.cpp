@@ -104,10 +104,17 @@ public:
         int keep = 1;
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        Exec("PRAGMA journal_mode = WAL");
-        // FULL: a commit is on disk before the mail it queued is sent.
-        Exec("PRAGMA synchronous = FULL");
-        Exec("PRAGMA foreign_keys = ON");
+        try {
+            Exec("PRAGMA journal_mode = WAL");
+            // FULL: a commit is on disk before the mail it queued is sent.
+            Exec("PRAGMA synchronous = FULL");
+            Exec("PRAGMA foreign_keys = ON");
+        } catch (...) {
+            // The database is locked, say: no destructor closes what this opened.
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw;
+        }
     }
     ~SqliteConnection() override { sqlite3_close_v2(db_); }
 

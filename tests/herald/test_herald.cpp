@@ -1,6 +1,7 @@
 // The herald as a whole program: mail in on standard input, mail out into an outbox.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "cvutil/cvu_bytes.h"
 #include "cvutil/cvu_text.h"
 #include "herald/herald_test_util.h"
+#include "herald/store.h"
 #include "osutil/osutil.h"
 #include "support/run_game.h"
 
@@ -848,4 +850,33 @@ TEST(Herald, StatsExportAndForgetOfOnePlayer) {
     EXPECT_EQ(h.Run({"forget", "nobody@nowhere.test"}), 1);
     EXPECT_EQ(h.Run({"export", "not an address"}), 64);
     ::unsetenv("TILTMATCH_HERALD_CLOCK");
+}
+
+// A database another program holds locked cannot be opened now (the mail is delivered
+// again later), and the attempt leaves nothing open behind it: the sanitizer build's
+// leak check fails the test if it does.
+TEST(HeraldStore, AnOpenRefusedByAHeldLockLeavesNothingOpen) {
+    const std::string path = cvtest::MemoryTempDir("herald_store_locked") + "herald.sqlite";
+    {
+        cv::herald::Database db;
+        db.Open(path, 100);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        cv::herald::Database db;
+        try {
+            db.Open(path, 20);
+            ADD_FAILURE() << "opened a database another program holds locked";
+        } catch (const cv::herald::StoreError& e) {
+            EXPECT_TRUE(e.Busy()) << e.what();
+        }
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    cv::herald::Database db;
+    EXPECT_NO_THROW(db.Open(path, 100));
 }
